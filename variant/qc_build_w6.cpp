@@ -1,0 +1,3 @@
+#include "variant/build_switch.h"
+
+const bool QCBuild = true;
