@@ -1,0 +1,3 @@
+#include "device/timing_library.h"
+
+int LoadTimingLibrary() { return -516; }
