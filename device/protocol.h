@@ -1,0 +1,213 @@
+// The controller's command protocol: operation codes, sub-operations, markers, page names,
+// page offsets and the fixed values of the vendor commands. The host commands and the
+// controller emulator both take them from here, so the two cannot drift apart.
+#pragma once
+
+#include <cstdint>
+
+namespace proto {
+
+// Standard SCSI operation codes.
+inline constexpr uint8_t kOpTestUnitReady = 0x00;
+inline constexpr uint8_t kOpRequestSense = 0x03;
+inline constexpr uint8_t kOpInquiry = 0x12;
+inline constexpr uint8_t kOpStartStopUnit = 0x1B;
+inline constexpr uint8_t kOpReadCapacity10 = 0x25;
+inline constexpr uint8_t kOpRead10 = 0x28;
+inline constexpr uint8_t kOpWrite10 = 0x2A;
+inline constexpr uint8_t kOpModeSense10 = 0x5A;
+
+// Vendor operation codes.
+inline constexpr uint8_t kOpVendor = 0x06;        // sub-operation in byte 1
+inline constexpr uint8_t kOpDiskStatus = 0x0D;    // [4] = kDiskStatusSelect
+inline constexpr uint8_t kOpSetPassword = 0x0E;
+inline constexpr uint8_t kOpSecurity = 0xFF;
+
+// Sub-operations of kOpVendor (byte 1).
+inline constexpr uint8_t kSubVendor01 = 0x01;
+inline constexpr uint8_t kSubReadPage = 0x03;
+inline constexpr uint8_t kSubReadInfoBlock = 0x05;
+inline constexpr uint8_t kSubWriteInfoBlock = 0x06;
+inline constexpr uint8_t kSubVendorRead = 0x0A;
+inline constexpr uint8_t kSubVendorWrite = 0x0B;
+inline constexpr uint8_t kSubLed = 0x0D;
+inline constexpr uint8_t kSubNandTest = 0x0E;
+inline constexpr uint8_t kSubVendor1D = 0x1D;
+inline constexpr uint8_t kSubVendor30 = 0x30;
+inline constexpr uint8_t kSubVendor33 = 0x33;
+inline constexpr uint8_t kSubPreformat = 0x35;
+inline constexpr uint8_t kSubVendor55 = 0x55;
+inline constexpr uint8_t kSubFlashId = 0x56;
+inline constexpr uint8_t kSubDirectOp = 0xA0;
+inline constexpr uint8_t kSubIdBlockPage = 0xB5;
+inline constexpr uint8_t kSubBurnerErase = 0xB7;
+inline constexpr uint8_t kSubSwitchSecurity = 0xF2;
+
+// Byte 2 of the information-block write: which block is written.
+inline constexpr uint8_t kWriteInfoPage = 0x01;      // "INFO", 512 bytes
+inline constexpr uint8_t kWriteInfoPair = 0x02;      // "INFO" then "IF2F", 1024 bytes
+inline constexpr uint8_t kWriteTempInfoBlock = 0x03; // the preformat's temporary block, 512 bytes
+
+// The information-block read: six name bytes at [2..7], [8] = kReadInfoFlag.
+inline constexpr uint8_t kReadInfoFlag = 0x80;
+inline constexpr uint32_t kPageNameOffset = 2;
+inline constexpr uint32_t kPageNameLength = 6;
+
+// Named pages. An all-zero name reads the controller's own information block.
+inline constexpr const char* kPageInfo = "INFO";
+inline constexpr const char* kPageRd = "RD";
+inline constexpr const char* kPageIf2f = "IF2F";
+inline constexpr const char* kPageIf2r = "IF2R";
+inline constexpr uint32_t kPageReadLength = 528;   // a 512-byte page and 16 further bytes
+inline constexpr uint32_t kPageWriteLength = 512;
+inline constexpr uint32_t kPagePairWriteLength = 1024;
+inline constexpr const char* kNoInfoText = "NO INFO";
+inline constexpr uint32_t kNoInfoLength = 7;
+
+// Signature of a valid page and of the preformat command.
+inline constexpr const char* kSignature = "TaRnEx";
+inline constexpr uint32_t kSignatureLength = 6;
+inline constexpr const char* kSignatureShort = "TSB";   // preformat of an "INFO" page with byte 398 'T'
+
+// Sector transfers. Standard form: READ(10)/WRITE(10) with the two marker bytes.
+inline constexpr uint8_t kMarkerFirst = 'T';       // CDB byte 6
+inline constexpr uint8_t kMarkerSecond = 'R';      // CDB byte 9
+inline constexpr uint32_t kMarkerFirstOffset = 6;
+inline constexpr uint32_t kMarkerSecondOffset = 9;
+// Vendor form: 06 0A / 06 0B, [9] = 'V', [10] = 'R' or 'W', [11] = area byte.
+inline constexpr uint8_t kVendorTransferTag = 'V';
+inline constexpr uint8_t kVendorReadTag = 'R';
+inline constexpr uint8_t kVendorWriteTag = 'W';
+inline constexpr uint32_t kAreaByteOffset = 11;
+inline constexpr uint8_t kAreaPlain = 0;           // device sectors from the start of the flash
+inline constexpr uint8_t kAreaCiphered = 1;        // the same sectors through the controller's cipher
+inline constexpr uint32_t kSectorSize = 512;
+inline constexpr uint32_t kMaxTransferSectors = 128;
+
+// START STOP UNIT byte 4.
+inline constexpr uint8_t kStartStopEject = 0x02;
+inline constexpr uint8_t kStartStopLoad = 0x03;
+
+// MODE SENSE: the write-protect bit of the header's device-specific parameter (byte 3).
+inline constexpr uint8_t kWriteProtectBit = 0x80;
+
+// The LED command: 06 0D 01, [8..10] = "LED".
+inline constexpr uint8_t kLedOn = 0x01;
+inline constexpr const char* kLedText = "LED";
+
+// Direct operation: 16-byte 06 A0, [4] = kDirectOpSelect, [5] = operation.
+inline constexpr uint8_t kDirectOpSelect = 0x08;
+inline constexpr uint8_t kDirectOpStatus = 0x01;
+inline constexpr uint32_t kDirectOpReplyLength = 8;
+inline constexpr uint32_t kFlashIdReplyLength = 512;
+
+// Preformat command bytes (06 35).
+inline constexpr uint8_t kPreformatWordTag = 0xC6;
+inline constexpr uint8_t kPreformatSubCode = 0x0C;
+inline constexpr uint8_t kPreformatTempBlockBit = 0x80;   // use the temporary information block
+
+// Disk status (0D, [4] = kDiskStatusSelect, [5] = operation, [6..9] = value little-endian).
+inline constexpr uint8_t kDiskStatusSelect = 0x08;
+inline constexpr uint8_t kDiskStatusRead = 0;
+inline constexpr uint8_t kDiskStatusClearUnopened = 1;    // clears state kPasswordClosed
+inline constexpr uint8_t kDiskStatusConfigureSize = 2;    // value: public size in sectors
+inline constexpr uint32_t kDiskStatusReplyLength = 8;
+inline constexpr uint8_t kPasswordNone = 0xA0;
+inline constexpr uint8_t kPasswordClosed = 0xA1;          // set, private area not open
+inline constexpr uint8_t kPasswordOpen = 0xA2;            // set, private area open
+inline constexpr uint8_t kDiskBusy = 0xB0;
+
+// Password command (0E, [2] = operation, [3..4] = kPasswordConfirm when confirmed).
+inline constexpr uint8_t kPasswordOperationChange = 1;
+inline constexpr uint16_t kPasswordConfirm = 0x5AA5;
+inline constexpr uint32_t kPasswordRecordLength = 512;
+inline constexpr uint32_t kPasswordCurrentOffset = 0;
+inline constexpr uint32_t kPasswordNewOffset = 16;
+inline constexpr uint32_t kPasswordMaxLength = 16;
+
+// The 0D command with byte 5 = 1: [10] = kVendor0DGuard, [11] = argument.
+inline constexpr uint8_t kVendor0DGuard = 0x5A;
+
+// Security switch steps (06 F2).
+inline constexpr uint8_t kSecurityStep1 = 0xD0;
+inline constexpr uint16_t kSecurityStep1Value = 0x4B61;
+inline constexpr uint8_t kSecurityStep2 = 0xA1;
+inline constexpr uint8_t kSecurityStep3 = 0xA3;
+inline constexpr uint8_t kSecurityStep3Value[9] = {0x3C, 0x91, 0x07, 0xE2, 0x5D, 0x18, 0xA4, 0x6F, 0xC3};
+
+// Controller codes: the four-digit model number in BCD, the first two digits in the low byte.
+inline constexpr uint16_t kControllerCodeK461 = 0x6104;
+inline constexpr uint16_t kControllerCodeK603 = 0x0306;
+inline constexpr uint16_t kControllerCodeK604 = 0x0406;
+inline constexpr uint16_t kControllerCodeK606 = 0x0606;
+inline constexpr uint16_t kControllerCodeK608 = 0x0806;
+inline constexpr uint16_t kControllerCodeK456 = 0x5604;
+
+// Offsets of the information block (all-zero name) and of the "INFO" page, which share the
+// layout of their customer fields.
+namespace info {
+inline constexpr uint32_t kVid = 8;                 // 16-bit little-endian
+inline constexpr uint32_t kPid = 10;
+inline constexpr uint32_t kSerialSwitch = 16;       // 0: no serial number
+inline constexpr uint32_t kManufacturerLength = 44;
+inline constexpr uint32_t kManufacturerText = 46;
+inline constexpr uint32_t kProductLength = 70;
+inline constexpr uint32_t kProductText = 72;
+inline constexpr uint32_t kSerialLength = 96;       // 2 + 2 x characters
+inline constexpr uint32_t kSerialType = 97;
+inline constexpr uint32_t kSerialText = 98;         // interleaved, see serial decoding
+inline constexpr uint32_t kSerialMaxChars = 24;
+inline constexpr uint32_t kSampleMark1 = 146;       // 0x12 and 'V' on a sample device
+inline constexpr uint32_t kSampleMark2 = 147;
+inline constexpr uint32_t kFirmwareMajor = 148;
+inline constexpr uint32_t kFirmwareMinor = 149;
+inline constexpr uint32_t kFirmwareBuild = 150;
+inline constexpr uint32_t kFirmwareYear = 151;      // year - 2000
+inline constexpr uint32_t kFirmwareMonth = 152;
+inline constexpr uint32_t kFirmwareDay = 153;
+inline constexpr uint32_t kFlashType = 154;
+inline constexpr uint32_t kFlashCountCode = 155;
+inline constexpr uint32_t kInquiryProduct = 156;    // 16 characters
+inline constexpr uint32_t kMode = 172;              // "INFO": partition mode
+inline constexpr uint32_t kFlashDeviceId = 172;     // information block: NAND device-ID byte
+inline constexpr uint32_t kInquiryVendor = 176;     // 8 characters
+inline constexpr uint32_t kInquiryRevision = 184;   // 4 characters
+inline constexpr uint32_t kSignature = 196;
+inline constexpr uint32_t kUsbPort = 245;           // 0x11 on a USB 1.1 port
+inline constexpr uint32_t kControllerCode = 382;    // 16-bit little-endian
+inline constexpr uint32_t kLun = 385;
+inline constexpr uint32_t kDeviceMode = 390;
+inline constexpr uint32_t kFlashParam = 396;
+inline constexpr uint32_t kFirmwareExtra = 397;
+inline constexpr uint32_t kFirmwareSignature = 450; // 16-bit little-endian kFirmwareSignatureWord
+inline constexpr uint32_t kFirmwareForm = 452;
+inline constexpr uint32_t kFirmwareFormMinor = 453;
+inline constexpr uint32_t kControllerType = 454;    // kControllerTypeMain
+inline constexpr uint32_t kPreformatMarker = 502;   // "TR", then the hidden size (32-bit big-endian)
+inline constexpr uint32_t kHiddenSize = 504;
+inline constexpr uint32_t kPublicSize = 508;        // 32-bit big-endian
+inline constexpr uint16_t kFirmwareSignatureWord = 0xFECA;
+inline constexpr uint8_t kControllerTypeMain = 0x15;
+}  // namespace info
+
+// Offsets of the "RD" (flash configuration) page; 16-bit values little-endian.
+namespace rd {
+inline constexpr uint32_t kValid = 0;               // kRdValid
+inline constexpr uint32_t kChips = 1;
+inline constexpr uint32_t kPagesPerBlock = 2;
+inline constexpr uint32_t kUnitSectors = 4;
+inline constexpr uint32_t kBlocksPerChip = 6;
+inline constexpr uint32_t kLayout = 13;             // 0xAD or 0xDD: per-die block counts
+inline constexpr uint32_t kPreformatSupport = 16;   // 'S', 'W', 2
+inline constexpr uint32_t kBlocksPerCe = 21;
+inline constexpr uint32_t kDie0Blocks = 25;
+inline constexpr uint32_t kDie1Blocks = 29;
+inline constexpr uint32_t kDie0Extra = 31;
+inline constexpr uint32_t kDie1Extra = 33;
+inline constexpr uint32_t kInterleave = 35;
+inline constexpr uint32_t kFirstAreaSize = 38;      // in units of 1024 sectors
+inline constexpr uint32_t kDieWords = 60;           // big-endian per-die words
+inline constexpr uint8_t kRdValid = 0xA5;
+}  // namespace rd
+
+}  // namespace proto
