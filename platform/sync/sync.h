@@ -18,7 +18,7 @@ inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 inline constexpr int kWaitTimeout = -1;
 
 namespace detail {
-struct Waiter;
+struct WaitLink;
 }
 
 // An object that a wait can be made on. Not copyable, not movable.
@@ -29,7 +29,7 @@ public:
 
 protected:
     Waitable() = default;
-    ~Waitable();
+    virtual ~Waitable();
     // All of these run under the one state lock of the sync layer.
     virtual bool signalledLocked() const = 0;  // a wait would succeed now
     virtual void consumeLocked() = 0;          // what a successful wait takes (a count)
@@ -37,15 +37,13 @@ protected:
 
 private:
     friend int waitAny(std::span<Waitable* const> objects, uint32_t timeoutMs);
-    friend struct detail::Waiter;
-    detail::Waiter* waiters_ = nullptr;  // intrusive list of waits watching this object
+    detail::WaitLink* waiters_ = nullptr;  // the waits watching this object (intrusive list)
 };
 
 // Manual-reset event: once set, every wait succeeds until reset.
 class ManualResetEvent : public Waitable {
 public:
     explicit ManualResetEvent(bool initiallySet = false);
-    ~ManualResetEvent();
     void set();
     void reset();
     bool isSet() const;
@@ -64,7 +62,6 @@ private:
 class Semaphore : public Waitable {
 public:
     explicit Semaphore(uint32_t initial = 0, uint32_t maximum = 0x7FFFFFFF);
-    ~Semaphore();
     // Adds n counts; false (and nothing added) when the count would pass the maximum or n is 0.
     bool release(uint32_t n = 1);
     // True when a count was taken within the time-out.
@@ -135,6 +132,7 @@ public:
 
 private:
     struct State;
+    static void* entry(void* arg);
     std::shared_ptr<State> state_;
     unsigned long handle_ = 0;  // pthread_t
     bool joinable_ = false;

@@ -1,0 +1,337 @@
+#include "platform/ini/ini.h"
+
+#include "platform/fs/fs.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace plat::ini {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+// What reading the file found out.
+enum class Load { Ok, Missing, Failed };
+
+// The whole file; Missing when it does not exist or is no regular file (a folder reads as
+// missing), Failed when it exists but cannot be read.
+Load loadFile(const std::string& hostPath, std::string& out) {
+    out.clear();
+    if (hostPath.empty()) return Load::Missing;
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Load::Missing : Load::Failed;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return Load::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Load::Missing;
+    }
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return Load::Failed;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return Load::Ok;
+}
+
+struct Line {
+    std::size_t begin;    // first byte
+    std::size_t end;      // end of the content (before "\r\n" or "\n")
+    std::size_t next;     // first byte of the next line
+};
+
+std::vector<Line> splitLines(const std::string& text) {
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
+        pos = 3;  // byte-order mark: not part of the first line
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::size_t end = nl == std::string::npos ? text.size() : nl;
+        std::size_t next = nl == std::string::npos ? text.size() : nl + 1;
+        std::size_t contentEnd = (end > pos && text[end - 1] == '\r') ? end - 1 : end;
+        lines.push_back({pos, contentEnd, next});
+        pos = next;
+    }
+    return lines;
+}
+
+// The name of a section header line, or nullopt for any other line.
+std::optional<std::string_view> sectionName(std::string_view line) {
+    std::string_view t = trim(line);
+    if (t.empty() || t.front() != '[') return std::nullopt;
+    std::size_t close = t.rfind(']');
+    if (close == std::string_view::npos || close == 0) return std::nullopt;
+    return trim(t.substr(1, close - 1));
+}
+
+struct Found {
+    bool section = false;
+    std::size_t sectionLine = 0;  // index of the header
+    std::size_t lastLine = 0;     // index of the last non-blank line of the section
+    bool key = false;
+    std::size_t keyLine = 0;
+    std::string_view keyText;     // the key as the file spells it (trimmed)
+    std::string_view value;       // blanks and one pair of quotes removed
+};
+
+Found find(const std::string& text, const std::vector<Line>& lines, std::string_view section,
+           std::string_view key) {
+    Found f;
+    section = trim(section);
+    key = trim(key);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line(text.data() + lines[i].begin, lines[i].end - lines[i].begin);
+        auto name = sectionName(line);
+        if (f.section) {
+            if (name) break;  // the first matching section ends here
+            if (!trim(line).empty()) f.lastLine = i;
+            if (f.key) continue;
+            std::size_t eq = line.find('=');
+            if (eq == std::string_view::npos) continue;
+            std::string_view k = trim(line.substr(0, eq));
+            if (!sameName(k, key)) continue;
+            std::string_view v = trim(line.substr(eq + 1));
+            if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') ||
+                                  (v.front() == '\'' && v.back() == '\'')))
+                v = v.substr(1, v.size() - 2);
+            f.key = true;
+            f.keyLine = i;
+            f.keyText = k;
+            f.value = v;
+        } else if (name && sameName(*name, section)) {
+            f.section = true;
+            f.sectionLine = i;
+            f.lastLine = i;
+        }
+    }
+    return f;
+}
+
+std::optional<std::string> lookup(const std::string& path, const std::string& section,
+                                  const std::string& key) {
+    std::string text;
+    if (loadFile(fs::hostPath(path), text) != Load::Ok) return std::nullopt;
+    auto lines = splitLines(text);
+    Found f = find(text, lines, section, key);
+    if (!f.key) return std::nullopt;
+    return std::string(f.value);
+}
+
+std::string cut(std::string s, std::size_t size) {
+    if (size == 0) return std::string();
+    if (s.size() > size - 1) s.resize(size - 1);
+    return s;
+}
+
+uint32_t parseNumber(std::string_view s) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    uint32_t v = 0;
+    if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        for (i += 2; i < s.size(); ++i) {
+            char c = s[i];
+            uint32_t d;
+            if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
+            else break;
+            v = v * 16u + d;
+        }
+    } else {
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10u + static_cast<uint32_t>(s[i] - '0');
+    }
+    return negative ? 0u - v : v;
+}
+
+std::mutex& writeLock() {
+    static std::mutex m;
+    return m;
+}
+
+bool writeAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// Replaces the file at target with data through a new file in the same folder and a rename.
+bool replaceFile(const std::string& target, const std::string& data, const struct stat* old) {
+    std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    static std::atomic<unsigned> serial{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "/." + base + ".tmp" + std::to_string(::getpid()) + "-" +
+               std::to_string(serial.fetch_add(1));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, data);
+    if (ok && old) ok = ::fchmod(fd, old->st_mode & 07777) == 0;
+    if (ok) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::string readString(const std::string& path, const std::string& section, const std::string& key,
+                       const std::string& fallback, std::size_t size) {
+    auto v = lookup(path, section, key);
+    return cut(v ? *v : fallback, size);
+}
+
+bool hasKey(const std::string& path, const std::string& section, const std::string& key) {
+    return lookup(path, section, key).has_value();
+}
+
+uint32_t readInt(const std::string& path, const std::string& section, const std::string& key,
+                 int64_t fallback) {
+    auto v = lookup(path, section, key);
+    if (!v || v->empty()) return static_cast<uint32_t>(fallback);
+    return parseNumber(*v);
+}
+
+bool writeString(const std::string& path, const std::string& section, const std::string& key,
+                 const std::string& value) {
+    std::string_view sec = trim(section), k = trim(key);
+    if (sec.empty() || k.empty() || hasLineBreak(sec) || hasLineBreak(k) || hasLineBreak(value) ||
+        sec.find(']') != std::string_view::npos || k.find('=') != std::string_view::npos)
+        return false;
+
+    std::lock_guard<std::mutex> g(writeLock());
+    std::string target = fs::hostPath(path);
+    if (target.empty() || fs::isDrivePath(target) || target.back() == '/') return false;
+    // A link is followed: the file it names is replaced, the link stays.
+    struct stat lst {};
+    if (::lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        char* real = ::realpath(target.c_str(), nullptr);
+        if (real) {
+            target = real;
+            std::free(real);
+        }
+    }
+
+    std::string text;
+    Load l = loadFile(target, text);
+    struct stat st {};
+    bool existed = ::stat(target.c_str(), &st) == 0;
+    if (l == Load::Failed || (existed && !S_ISREG(st.st_mode))) return false;
+
+    auto lines = splitLines(text);
+    std::string eol = "\r\n";
+    if (std::size_t nl = text.find('\n'); nl != std::string::npos)
+        eol = (nl > 0 && text[nl - 1] == '\r') ? "\r\n" : "\n";
+    Found f = find(text, lines, sec, k);
+
+    std::string out;
+    if (f.key) {
+        const Line& ln = lines[f.keyLine];
+        std::size_t indent = ln.begin;
+        while (indent < ln.end && isBlank(text[indent])) ++indent;
+        out.reserve(text.size() + value.size() + 8);
+        out.append(text, 0, indent);
+        out.append(f.keyText);
+        out += '=';
+        out += value;
+        out.append(text, ln.end, std::string::npos);
+    } else {
+        std::string entry = std::string(k) + "=" + value + eol;
+        std::size_t at;
+        std::string head;
+        if (f.section) {
+            const Line& last = lines[f.lastLine];
+            at = last.next;
+            if (text[last.next - 1] != '\n') head = eol;  // the last line had no line break
+        } else {
+            at = text.size();
+            if (!lines.empty() && text.back() != '\n') head = eol;
+            entry = "[" + std::string(sec) + "]" + eol + entry;
+        }
+        out.reserve(text.size() + entry.size() + head.size());
+        out.append(text, 0, at);
+        out += head;
+        out += entry;
+        out.append(text, at, std::string::npos);
+    }
+    return replaceFile(target, out, existed ? &st : nullptr);
+}
+
+FileLock::FileLock(const std::string& path) {
+    std::string p = fs::hostPath(path);
+    if (p.empty() || fs::isDrivePath(p)) return;
+    p += ".lock";
+    int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    int r;
+    do {
+        r = ::flock(fd, LOCK_EX);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) {
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+    }
+}
+
+}  // namespace plat::ini
