@@ -1,0 +1,113 @@
+// The test sequencer of one slot: one object per job, one entry called on the job's worker thread.
+// Every step records what it is doing in the slot's TestItem and, when it fails, why in the
+// slot's ErrCode (a string id); both live in the slot record so that they outlast the object.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/records/slot_data.h"
+#include "app/records/test_options.h"
+#include "device/partition_modes.h"
+#include "platform/sync/sync.h"
+
+class CTextFileWriter;
+
+// Codes of the step now running (TSlotData::TestItem).
+enum : uint16_t {
+    TEST_ITEM_NONE = 0x00,
+    TEST_ITEM_INITIATION = 0x10,
+    TEST_ITEM_CHECK_FLASH = 0x11,
+    TEST_ITEM_FLASH_READWRITE = 0x12,
+    TEST_ITEM_CHANGE_DOMAIN = 0x13,
+    TEST_ITEM_SECURITY_DATA = 0x14,
+    TEST_ITEM_WRITE_CDROM_IMAGE = 0x15,
+    TEST_ITEM_FORMAT = 0x16,
+    TEST_ITEM_CHECK_CUSTOMER_DATA = 0x17,
+    TEST_ITEM_COMPARE_IMAGE = 0x18,
+    TEST_ITEM_TEST_CAPACITY = 0x19,
+    TEST_ITEM_TEST_RSA = 0x1A,
+    TEST_ITEM_CHECK_DOMAIN = 0x1B,
+    TEST_ITEM_COMPARE_FOLDER = 0x1C,
+    TEST_ITEM_LATE_BAD_BLOCK = 0x1D,
+    TEST_ITEM_WRITE_INFO = 0x1E,
+    TEST_ITEM_PREFORMAT = 0x30,
+    TEST_ITEM_LOCK_TEST = 0x31,
+};
+
+class COnStart_A {
+public:
+    COnStart_A(uint8_t slot, uint8_t qcFlag);
+    ~COnStart_A();
+    COnStart_A(const COnStart_A&) = delete;
+    COnStart_A& operator=(const COnStart_A&) = delete;
+
+    // Entries, one per job.
+    int OnStart(plat::RecursiveLock* serialLock, plat::RecursiveLock* spareLock);
+    int OnPrefomat();
+    int LockTest(uint8_t expectLocked);
+    void Report();
+
+    int RunTest(plat::RecursiveLock* serialLock, plat::RecursiveLock* spareLock);
+    void LoadTestSettings();
+    void InitMembers();
+
+    void SetError(uint16_t code);
+    void ReportError();
+    void ReportMessage(unsigned stringId);
+
+    // Steps of the test run.
+    int TestInit();
+    int TestCheckFlash();
+    int DoMPTest(plat::RecursiveLock* serialLock, plat::RecursiveLock* spareLock);
+    int DoQCTest(plat::RecursiveLock* spareLock);
+    int IsBadBlockExist();  // non-zero when flash blocks went bad during the run
+
+    uint8_t PublicHardDisk;
+    uint8_t SecureHardDisk;
+    std::string DebugText[2];
+    uint8_t PhysicalDriveFlag;
+    uint8_t SlotId;
+    uint8_t QcFlag;
+    TSlotData* Slot;
+    std::unique_ptr<CTextFileWriter> Writer;
+    uint8_t DriveLetter;
+    uint8_t DeviceMode;
+    uint8_t TargetMode;
+    uint8_t DeviceFC1;
+    uint8_t DeviceFC2;
+    std::string LunFolder;
+    std::string LunImage;
+    std::string LunVolumeLabel;
+    uint8_t LunFileSystem;
+    uint32_t LunMinCapacity;
+    uint32_t LunMaxCapacity;
+    uint32_t LateBadBlockResult[2];
+    TTestOptions Options;
+    TModeDescriptor ModeDescriptor;
+    uint32_t UnitSectors;
+    uint32_t MinCapacityLun0;
+    uint32_t MaxCapacityLun0;
+    uint32_t MinCapacityLun1;
+    uint32_t MaxCapacityLun1;
+    int32_t FingerPrintSensor;
+    uint8_t SparklingLed;
+    uint8_t IdleOnLed;
+    int32_t QcReadWriteTimes;
+    int32_t ClusterSize;
+    int32_t MbrOption;
+    int32_t ActivatePartition;
+    int32_t BsVolumeLabel;
+    uint8_t CheckLateBadBlock;
+    int32_t LateBadBlockLimit;
+    uint8_t SerialForm;
+
+    // The logical block length of the drive under test divided by 512. Kept per slot: every
+    // slot formats its own drive at the same time.
+    uint32_t SectorsPerBlock;
+};
+
+// "Cluster Size" of the parameter file in sectors: n (or n KB when a 'k' follows the digits)
+// rounded up to a power of two, at most 128; 0 keeps the flash's default.
+int32_t ClusterSizeSetting(uint32_t number, const std::string& text);

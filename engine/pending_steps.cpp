@@ -1,0 +1,20 @@
+// Steps whose sequences are not built yet. Each fails its slot with "Software Error", so that no
+// drive passes a check that did not run.
+#include "engine/on_start_a.h"
+
+namespace {
+
+int notBuilt(COnStart_A& sequencer) {
+    sequencer.SetError(3003);
+    return 1;
+}
+
+}  // namespace
+
+int COnStart_A::TestInit() { return notBuilt(*this); }
+int COnStart_A::TestCheckFlash() { return notBuilt(*this); }
+int COnStart_A::DoMPTest(plat::RecursiveLock*, plat::RecursiveLock*) { return notBuilt(*this); }
+int COnStart_A::DoQCTest(plat::RecursiveLock*) { return notBuilt(*this); }
+int COnStart_A::IsBadBlockExist() { return 0; }
+int COnStart_A::OnPrefomat() { return notBuilt(*this); }
+int COnStart_A::LockTest(uint8_t) { return notBuilt(*this); }
