@@ -90,6 +90,18 @@ TEST_F(ObtainNames, WithoutAWindowTheStartUpWaitsForTheRetryThread) {
     EXPECT_EQ(files.GroupName, "PLANT");
 }
 
+TEST(GetGroupName, AFailedQueryLeavesTheNamesAlone) {
+    FakeIdentity failing(1);
+    plat::ScopedComputerIdentity installed(failing);
+    std::string group = "G", computer = "C";
+    EXPECT_EQ(GetGroupName(group, computer), 1);
+    EXPECT_EQ(group, "G");
+    EXPECT_EQ(computer, "C");
+    EXPECT_EQ(GetGroupName(group, computer), 0);
+    EXPECT_EQ(group, "PLANT");
+    EXPECT_EQ(computer, "LINE-PC7");
+}
+
 TEST(HostIdentity, TheHostNameIsTheComputerAndTheWorkgroupSettingTheGroup) {
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
