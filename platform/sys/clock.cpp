@@ -15,10 +15,11 @@ LocalTime fromTm(const std::tm& t) {
 class SystemClock : public Clock {
 public:
     int64_t utcSeconds() override { return static_cast<int64_t>(std::time(nullptr)); }
-    LocalTime localTime() override {
-        std::time_t now = std::time(nullptr);
+    LocalTime localTime() override { return calendarOf(utcSeconds()); }
+    LocalTime calendarOf(int64_t utc) override {
+        std::time_t at = static_cast<std::time_t>(utc);
         std::tm t{};
-        localtime_r(&now, &t);
+        localtime_r(&at, &t);
         return fromTm(t);
     }
     uint32_t tickMs() override {
@@ -47,10 +48,12 @@ int64_t VirtualClock::utcSeconds() {
     return static_cast<int64_t>(nowMs_ / 1000);
 }
 
-LocalTime VirtualClock::localTime() {
-    std::time_t now = static_cast<std::time_t>(utcSeconds());
+LocalTime VirtualClock::localTime() { return calendarOf(utcSeconds()); }
+
+LocalTime VirtualClock::calendarOf(int64_t utc) {
+    std::time_t at = static_cast<std::time_t>(utc);
     std::tm t{};
-    gmtime_r(&now, &t);
+    gmtime_r(&at, &t);
     return fromTm(t);
 }
 

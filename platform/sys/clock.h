@@ -22,6 +22,7 @@ public:
     virtual ~Clock() = default;
     virtual int64_t utcSeconds() = 0;          // seconds since 1970
     virtual LocalTime localTime() = 0;         // the local calendar now
+    virtual LocalTime calendarOf(int64_t utc) = 0;  // the local calendar at a time (seconds since 1970)
     virtual uint32_t tickMs() = 0;             // monotonic milliseconds, wraps at 32 bits
     virtual void sleep(uint32_t ms) = 0;
 };
@@ -39,6 +40,7 @@ public:
     explicit VirtualClock(int64_t startUtc = 1772841600 /* 2026-03-07 00:00:00 UTC */);
     int64_t utcSeconds() override;
     LocalTime localTime() override;   // the UTC calendar: tests get the same dates everywhere
+    LocalTime calendarOf(int64_t utc) override;
     uint32_t tickMs() override;
     void sleep(uint32_t ms) override;
     void advance(uint64_t ms);
