@@ -1,0 +1,59 @@
+#include <cctype>
+
+#include "media/fat_format.h"
+#include "media/fat_layout.h"
+
+namespace {
+
+int chooseFatBits(uint32_t size, const TFormatOptions& options, uint32_t spb)
+{
+    if (size >= 0x400000 / spb) return 32;
+    if (size < 32680 / spb) return 12;
+    if (options.PreferFat32 == 1 && size > 0x10000) return 32;
+    return 16;
+}
+
+// A FAT32 layout with fewer clusters than the published FAT32 minimum would be read as FAT16 by
+// every other system; such a volume is made FAT16 instead.
+bool fat32TooFewClusters(const TBuildRequest& request, const TMediaSlot& slot)
+{
+    uint32_t length = request.Size;
+    if (request.Flags & kBuildMbr) {
+        const uint32_t ps = 32 / slot.SectorsPerBlock + slot.PartitionStartOffset[0];
+        if (ps >= length) return false;
+        length -= ps;
+    }
+    TFatLayout layout;
+    if (fat32Layout(length, slot.SectorsPerBlock, request.ClusterSize, slot.FormatType, request.FlashUnit, layout))
+        return false;
+    return layout.ClusterCount < kFat16ClusterLimit;
+}
+
+}  // namespace
+
+int buildTable(SectorDisk& disk, uint32_t start, uint32_t size, const char* label, uint8_t* fatType,
+               const TFormatOptions& options, uint32_t flashUnit, TMediaSlot& slot)
+{
+    if (fatType == nullptr) return kFormatNullArgument;
+    *fatType = 0;
+    // Blocks of 512 to 4096 bytes; anything else has no track or backup layout to divide into.
+    if (slot.SectorsPerBlock == 0 || 8 % slot.SectorsPerBlock != 0) return kFormatNullArgument;
+
+    TBuildRequest request{};
+    request.Start = start;
+    request.Size = size;
+    request.Flags = options.Mbr ? (kBuildMbr | kBuildBootSector | kBuildClearFat) : (kBuildBootSector | kBuildClearFat);
+    for (int i = 0; label != nullptr && i < 11 && label[i] != 0; ++i)
+        request.Label[i] = uint8_t(std::toupper(static_cast<unsigned char>(label[i])));
+    request.ClusterSize = options.ClusterSize;
+    request.Activate = options.Activate;
+    request.LabelIntoBoot = options.BootSectorLabel;
+    request.FlashUnit = flashUnit;
+
+    int bits = chooseFatBits(size, options, slot.SectorsPerBlock);
+    if (bits == 32 && fat32TooFewClusters(request, slot)) bits = 16;
+    *fatType = uint8_t(bits);
+    if (bits == 12) return BuildFat12(disk, request, slot);
+    if (bits == 16) return BuildFat16(disk, request, slot);
+    return BuildFat32(disk, request, slot);
+}

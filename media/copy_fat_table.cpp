@@ -1,0 +1,59 @@
+#include <algorithm>
+
+#include "media/le_bytes.h"
+#include "media/low_level_copy.h"
+
+uint32_t CLowLevelCopy::ClusterToSector(uint32_t cluster) const {
+    return (cluster - 2) * sectorsPerCluster_ + firstDataSector_;
+}
+
+uint32_t CLowLevelCopy::GetFatEntry(uint32_t cluster) const {
+    const uint8_t* fat = header_.get() + size_t(reservedSectors_) * 512;
+    if (fatKind_ == 12) {
+        const uint8_t* at = fat + cluster + cluster / 2;
+        const uint32_t pair = getLe16(at);
+        return (cluster & 1) ? pair >> 4 : pair & 0x0FFF;
+    }
+    if (fatKind_ == 16) return getLe16(fat + size_t(cluster) * 2);
+    return getLe32(fat + size_t(cluster) * 4) & 0x0FFFFFFF;
+}
+
+void CLowLevelCopy::SetFatEntry(uint32_t cluster, uint32_t value) {
+    const uint32_t copies = fatCopies_ >= 2 ? 2 : 1;
+    for (uint32_t copy = 0; copy < copies; ++copy) {
+        uint8_t* fat = header_.get() + (size_t(reservedSectors_) + size_t(copy) * fatSize_) * 512;
+        if (fatKind_ == 12) {
+            uint8_t* at = fat + cluster + cluster / 2;
+            uint32_t pair = getLe16(at);
+            pair = (cluster & 1) ? (pair & 0x000F) | ((value & 0x0FFF) << 4) : (pair & 0xF000) | (value & 0x0FFF);
+            putLe16(at, pair);
+        } else if (fatKind_ == 16) {
+            putLe16(fat + size_t(cluster) * 2, value & 0xFFFF);
+        } else {
+            putLe32(fat + size_t(cluster) * 4, value & 0x7FFFFFFF);
+        }
+    }
+    if (value == 0) lowestMaybeFree_ = std::min(lowestMaybeFree_, cluster);
+}
+
+uint32_t CLowLevelCopy::NextCluster(uint32_t cluster) {
+    const uint32_t next = GetFatEntry(cluster);
+    const uint32_t end = fatKind_ == 12 ? 0xFF0 : fatKind_ == 16 ? 0xFFF0 : 0x0FFFFFF0;
+    return next >= end ? 0 : next;
+}
+
+uint32_t CLowLevelCopy::FindFreeCluster() {
+    for (uint32_t c = std::max(lowestMaybeFree_, 2u); c <= clusterCount_ + 1; ++c) {
+        if (GetFatEntry(c) == 0) {
+            lowestMaybeFree_ = c;
+            return c;
+        }
+    }
+    lowestMaybeFree_ = clusterCount_ + 2;
+    return 0;
+}
+
+int CLowLevelCopy::ClearUnusedClusters(uint32_t from) {
+    for (uint32_t c = std::max(from, 2u); c <= clusterCount_ + 1; ++c) SetFatEntry(c, 0);
+    return 0;
+}

@@ -1,0 +1,115 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "media/fat_names.h"
+#include "media/le_bytes.h"
+#include "media/low_level_copy.h"
+#include "platform/sys/clock.h"
+
+namespace {
+
+constexpr uint32_t kEndOfChain = 0x0FFFFFFF;
+constexpr uint64_t kLargestFatFile = 0xFFFFFFFFull;
+
+// Reads `bytes` at `offset`, repeating a short read from the same position after 20 ms up to
+// `retries` more times.
+bool readFully(int fd, uint8_t* buffer, uint32_t bytes, uint64_t offset, int retries) {
+    for (int attempt = 0;; ++attempt) {
+        uint32_t got = 0;
+        while (got < bytes) {
+            ssize_t n = ::pread(fd, buffer + got, bytes - got, off_t(offset + got));
+            if (n <= 0) break;
+            got += uint32_t(n);
+        }
+        if (got == bytes) return true;
+        if (attempt == retries) return false;
+        plat::sleepMs(20);
+    }
+}
+
+class HostFile {
+public:
+    explicit HostFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~HostFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+int CLowLevelCopy::WriteFileEntry(const std::string& hostFile, const plat::fs::FindRecord& record,
+                                  Directory& directory) {
+    // The entry's size field is 32 bits.
+    if (record.size > kLargestFatFile) return kCopyFileTooLarge;
+    // A file with data takes its first cluster before its entry is placed, so that a directory
+    // that grows while the entry goes in cannot take the same cluster. An empty file takes none.
+    uint32_t first = 0;
+    if (record.size != 0) {
+        first = FindFreeCluster();
+        if (first == 0) return kCopyVolumeFull;
+        SetFatEntry(first, kEndOfChain);
+    }
+    uint8_t entry[kDirEntryBytes] = {};
+    SetEntryAttributesAndTimes(entry, record);
+    putLe16(entry + 20, first >> 16);
+    putLe16(entry + 26, first & 0xFFFF);
+    if (int r = PlaceEntries(directory, record, entry, false)) return r;
+
+    HostFile file(hostFile);
+    if (file.fd() < 0) return kCopyCannotOpen;
+    if (record.size != 0) {
+        if (int r = WriteFileData(file.fd(), record.size, first)) return r;
+    }
+    nextClusterHint_ = FindFreeCluster();
+    ++filesWritten_;
+    return 0;
+}
+
+// The file's clusters, lowest free first; the data of consecutive clusters goes out as one
+// command of at most 128 sectors.
+int CLowLevelCopy::WriteFileData(int fd, uint64_t size, uint32_t first) {
+    const uint32_t clusterBytes = sectorsPerCluster_ * 512;
+    const uint32_t runLimit = SectorDisk::kMaxTransferSectors / sectorsPerCluster_;
+    uint8_t* run = io_.get();
+    uint32_t runStart = first;
+    uint32_t runClusters = 0;
+    auto flush = [&]() {
+        if (runClusters == 0) return 0;
+        int r = disk_->write(ClusterToSector(runStart), runClusters * sectorsPerCluster_, run);
+        runClusters = 0;
+        return r ? kCopyIoFailed : 0;
+    };
+
+    uint64_t offset = 0;
+    for (uint32_t cluster = first;;) {
+        if (runClusters != 0 && (cluster != runStart + runClusters || runClusters == runLimit)) {
+            if (int r = flush()) return r;
+        }
+        if (runClusters == 0) runStart = cluster;
+        uint8_t* at = run + size_t(runClusters) * clusterBytes;
+        const uint64_t left = size - offset;
+        const uint32_t bytes = left < clusterBytes ? uint32_t(left) : clusterBytes;
+        if (bytes < clusterBytes) std::memset(at + bytes, 0, clusterBytes - bytes);
+        if (!readFully(fd, at, bytes, offset, bytes == clusterBytes ? 10 : 1)) return kCopyIoFailed;
+        ++runClusters;
+        offset += bytes;
+        if (offset == size) {
+            SetFatEntry(cluster, kEndOfChain);
+            break;
+        }
+        const uint32_t next = FindFreeCluster();
+        if (next == 0) return kCopyVolumeFull;
+        SetFatEntry(cluster, next);
+        SetFatEntry(next, kEndOfChain);
+        cluster = next;
+    }
+    return flush();
+}

@@ -1,0 +1,240 @@
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "media/block_io.h"
+#include "media/boot_templates.h"
+#include "media/fat_format.h"
+#include "media/fat_layout.h"
+#include "media/le_bytes.h"
+
+namespace {
+
+constexpr size_t kRegionBytes = 32 * 1024;
+
+enum PartitionType : uint8_t { kTypeFat12 = 0x01, kTypeFat16Lba = 0x0E, kTypeFat32Lba = 0x0C };
+
+// Where the volume lies, in blocks.
+struct Placement {
+    uint32_t Start;
+    uint32_t Length;
+};
+
+// Every format draws a fresh serial from the whole 32-bit range, so that drives formatted in the
+// same second by different slots get different serial numbers.
+uint32_t freshVolumeSerial()
+{
+    std::random_device source;
+    return source();
+}
+
+void putChs(uint8_t* at, uint32_t cylinder, uint32_t head, uint32_t sector)
+{
+    at[0] = uint8_t(head);
+    at[1] = uint8_t((sector & 0x3F) | ((cylinder >> 8) & 0x03) << 6);
+    at[2] = uint8_t(cylinder);
+}
+
+uint32_t partitionStart(int fatBits, const TGeometry& geometry, const TMediaSlot& slot)
+{
+    if (fatBits == 12) return geometry.SectorsPerTrack;
+    return 32 / slot.SectorsPerBlock + slot.PartitionStartOffset[0];
+}
+
+// Where the volume of a request lands: behind the MBR's track(s) or at the start of the range.
+int placeVolume(const TBuildRequest& request, int fatBits, const TMediaSlot& slot, Placement& placement)
+{
+    placement = {request.Start, request.Size};
+    if (!(request.Flags & kBuildMbr)) return 0;
+    const uint32_t ps = partitionStart(fatBits, ChooseGeometry(request.Size, slot.SectorsPerBlock), slot);
+    if (ps >= request.Size) return kFormatTooSmall;
+    placement = {request.Start + ps, request.Size - ps};
+    return 0;
+}
+
+void putEndChs(uint8_t* entry, int fatBits, uint32_t length, const TGeometry& g)
+{
+    if (fatBits != 32) {
+        putChs(entry + 5, g.Cylinders - 1, g.Heads - 1, g.SectorsPerTrack);
+        return;
+    }
+    const uint32_t perCylinder = g.Heads * g.SectorsPerTrack;
+    uint32_t c = length / perCylinder;
+    uint32_t r = length - c * perCylinder;
+    uint32_t h = r / g.SectorsPerTrack;
+    uint32_t s = r - h * g.SectorsPerTrack;
+    if (r == 0) {
+        h = g.Heads - 1;
+        s = g.SectorsPerTrack;
+        c -= 1;
+    }
+    if (s == 0) s = g.SectorsPerTrack;
+    putChs(entry + 5, c, h, s);
+}
+
+int writeMbr(SectorDisk& disk, const TBuildRequest& request, int fatBits, uint8_t type, const TMediaSlot& slot)
+{
+    const uint32_t spb = slot.SectorsPerBlock;
+    const TGeometry g = ChooseGeometry(request.Size, spb);
+    const uint32_t ps = partitionStart(fatBits, g, slot);
+    const uint32_t length = request.Size - ps;
+    auto buffer = std::make_unique<uint8_t[]>(kRegionBytes);
+    fillMbrTemplate(buffer.get());
+    buffer[spb * 512 - 2] = 0x55;
+    buffer[spb * 512 - 1] = 0xAA;
+
+    uint8_t* entry = buffer.get() + 446;
+    entry[0] = request.Activate ? 0x80 : 0x00;
+    putChs(entry + 1, ps / (g.SectorsPerTrack * g.Heads), (ps / g.SectorsPerTrack) % g.Heads,
+           ps % g.SectorsPerTrack + 1);
+    entry[4] = type;
+    putEndChs(entry, fatBits, length, g);
+    putLe32(entry + 8, ps);
+    putLe32(entry + 12, length);
+
+    MakeFormatStamp(buffer.get() + 528);
+    return writeVerifyBlocks(disk, request.Start, g.SectorsPerTrack, buffer.get(), spb);
+}
+
+void putLabel(uint8_t* at, const TBuildRequest& request)
+{
+    if (!request.LabelIntoBoot) {
+        std::memset(at, 0, 11);
+        return;
+    }
+    std::memset(at, ' ', 11);
+    for (int i = 0; i < 11 && request.Label[i] != 0; ++i) at[i] = request.Label[i];
+}
+
+// The fields the FAT12 and FAT16 boot sectors share.
+void fillSmallFatBoot(uint8_t* boot, const TBuildRequest& request, const TFatLayout& layout, const TGeometry& g,
+                      uint32_t spb)
+{
+    fillFat16BootTemplate(boot);
+    putLe16(boot + 11, spb * 512);
+    boot[13] = uint8_t(layout.SectorsPerCluster);
+    putLe16(boot + 14, layout.ReservedSectors);
+    putLe16(boot + 22, layout.FatSectors);
+    putLe16(boot + 24, g.SectorsPerTrack);
+    putLe16(boot + 26, g.Heads);
+    putLe32(boot + 28, 0);
+    boot[36] = 0;
+    putLe32(boot + 39, freshVolumeSerial());
+    putLabel(boot + 43, request);
+}
+
+int clearIfAsked(SectorDisk& disk, const TBuildRequest& request, uint32_t volumeStart, int fatBits, uint32_t spb)
+{
+    if (!(request.Flags & kBuildClearFat)) return 0;
+    return Clear_FAT(disk, volumeStart, fatBits, request.Label, spb);
+}
+
+}  // namespace
+
+TGeometry ChooseGeometry(uint32_t size, uint32_t sectorsPerBlock)
+{
+    TGeometry g;
+    g.SectorsPerTrack = 32 / sectorsPerBlock;
+    g.Heads = size <= 0x10000 ? 2 : 16;
+    g.Cylinders = size / g.SectorsPerTrack / g.Heads;
+    return g;
+}
+
+int BuildFat16(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
+{
+    if (request.Size == 0) return kFormatNullArgument;
+    const uint32_t spb = slot.SectorsPerBlock;
+    Placement volume;
+    TFatLayout layout;
+    if (int r = placeVolume(request, 16, slot, volume)) return r;
+    if (int r = fat16Layout(volume.Length, spb, request.ClusterSize, slot.FormatType, layout)) return r;
+    if (request.Flags & kBuildMbr) {
+        if (int r = writeMbr(disk, request, 16, kTypeFat16Lba, slot)) return r;
+    }
+    auto buffer = std::make_unique<uint8_t[]>(kRegionBytes);
+    uint8_t* boot = buffer.get();
+    fillSmallFatBoot(boot, request, layout, ChooseGeometry(request.Size, spb), spb);
+    if (request.Size > 0x10000 / spb || volume.Length == 65536) {
+        putLe16(boot + 19, 0);
+        putLe32(boot + 32, volume.Length);
+    } else {
+        putLe16(boot + 19, volume.Length);
+    }
+    boot[58] = '6';
+    slot.FormattedVolumeStart = volume.Start;
+    if (int r = writeVerifyBlocks(disk, volume.Start, 2, boot, spb)) return r;
+    return clearIfAsked(disk, request, volume.Start, 16, spb);
+}
+
+int BuildFat12(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
+{
+    if (request.Size == 0) return kFormatNullArgument;
+    const uint32_t spb = slot.SectorsPerBlock;
+    Placement volume;
+    TFatLayout layout;
+    if (int r = placeVolume(request, 12, slot, volume)) return r;
+    if (int r = fat12Layout(volume.Length, spb, request.ClusterSize, layout)) return r;
+    if (request.Flags & kBuildMbr) {
+        if (int r = writeMbr(disk, request, 12, kTypeFat12, slot)) return r;
+    }
+    auto buffer = std::make_unique<uint8_t[]>(kRegionBytes);
+    uint8_t* boot = buffer.get();
+    fillSmallFatBoot(boot, request, layout, ChooseGeometry(request.Size, spb), spb);
+    if (!(request.Flags & kBuildMbr) && request.Size == 2880) {
+        // The 1.44 MB floppy layout.
+        boot[21] = 0xF0;
+        putLe16(boot + 24, 18);
+        putLe16(boot + 26, 2);
+    }
+    putLe16(boot + 19, volume.Length);
+    putLe32(boot + 32, 0);
+    boot[58] = '2';
+    slot.FormattedVolumeStart = volume.Start;
+    if (int r = writeVerifyBlocks(disk, volume.Start, layout.ReservedSectors, boot, spb)) return r;
+    return clearIfAsked(disk, request, volume.Start, 12, spb);
+}
+
+int BuildFat32(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
+{
+    if (request.Size == 0) return kFormatNullArgument;
+    const uint32_t spb = slot.SectorsPerBlock;
+    const uint32_t blockBytes = spb * 512;
+    const uint32_t backup = 8 / spb;
+    Placement volume;
+    TFatLayout layout;
+    if (int r = placeVolume(request, 32, slot, volume)) return r;
+    if (int r = fat32Layout(volume.Length, spb, request.ClusterSize, slot.FormatType, request.FlashUnit, layout))
+        return r;
+    if (request.Flags & kBuildMbr) {
+        if (int r = writeMbr(disk, request, 32, kTypeFat32Lba, slot)) return r;
+    }
+    auto buffer = std::make_unique<uint8_t[]>(kRegionBytes);
+    uint8_t templateRegion[3 * 512];
+    fillFat32BootTemplate(templateRegion);
+    for (int i = 0; i < 3; ++i) std::memcpy(buffer.get() + i * blockBytes, templateRegion + i * 512, 512);
+    uint8_t* boot = buffer.get();
+    const TGeometry g = ChooseGeometry(request.Size, spb);
+    putLe16(boot + 11, blockBytes);
+    boot[13] = uint8_t(layout.SectorsPerCluster);
+    putLe16(boot + 14, layout.ReservedSectors);
+    putLe16(boot + 24, g.SectorsPerTrack);
+    putLe16(boot + 26, g.Heads);
+    putLe32(boot + 28, 0);
+    putLe32(boot + 32, volume.Length);
+    putLe32(boot + 36, layout.FatSectors);
+    putLe32(boot + 44, 2);
+    putLe16(boot + 50, backup);
+    boot[64] = 0;
+    boot[65] = 0;
+    putLe32(boot + 67, freshVolumeSerial());
+    putLabel(boot + 71, request);
+    putLe32(buffer.get() + blockBytes + 488, 0xFFFFFFFF);
+    slot.FormattedVolumeStart = volume.Start;
+
+    disk.acquireVolume();
+    int r = writeVerifyBlocks(disk, volume.Start, backup, boot, spb);
+    if (r == 0) r = writeVerifyBlocks(disk, volume.Start + backup, backup, boot, spb);
+    if (r == 0) r = clearIfAsked(disk, request, volume.Start, 32, spb);
+    if (disk.releaseVolume() != 0) r = kFormatUnlockFailed;
+    return r;
+}

@@ -1,0 +1,27 @@
+// The formatter's layout rules: cluster size, FAT size and reserved area of each FAT type, from
+// the volume's length in blocks.
+#pragma once
+
+#include <cstdint>
+
+struct TFatLayout {
+    uint32_t SectorsPerCluster = 0;
+    uint32_t FatSectors = 0;
+    uint32_t ReservedSectors = 0;
+    uint32_t RootSectors = 0;
+    uint32_t ClusterCount = 0;
+};
+
+// Cluster counts as the published rule reads them: below 4085 FAT12, below 65525 FAT16.
+inline constexpr uint32_t kFat12ClusterLimit = 4085;
+inline constexpr uint32_t kFat16ClusterLimit = 65525;
+
+// Each returns 0, or a formatter result (kFormatTooSmall, kFormatNoFlashAlignment).
+int fat12Layout(uint32_t length, uint32_t sectorsPerBlock, uint32_t requestedCluster, TFatLayout& layout);
+int fat16Layout(uint32_t length, uint32_t sectorsPerBlock, uint32_t requestedCluster, uint8_t formatType,
+                TFatLayout& layout);
+int fat32Layout(uint32_t length, uint32_t sectorsPerBlock, uint32_t requestedCluster, uint8_t formatType,
+                uint32_t flashUnit, TFatLayout& layout);
+
+// Root directory blocks of the 512-entry FAT12/16 root.
+uint32_t fixedRootSectors(uint32_t sectorsPerBlock);
