@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-inline constexpr uint16_t ControllerCodeK461 = 0x6104;
-inline constexpr uint16_t ControllerCodeK603 = 0x0306;
-inline constexpr uint16_t ControllerCodeK604 = 0x0406;
-inline constexpr uint16_t ControllerCodeK606 = 0x0606;
-inline constexpr uint16_t ControllerCodeK608 = 0x0806;
-inline constexpr uint16_t ControllerCodeK456 = 0x5604;
+#include "device/protocol.h"
+
+inline constexpr uint16_t ControllerCodeK461 = proto::kControllerCodeK461;
+inline constexpr uint16_t ControllerCodeK603 = proto::kControllerCodeK603;
+inline constexpr uint16_t ControllerCodeK604 = proto::kControllerCodeK604;
+inline constexpr uint16_t ControllerCodeK606 = proto::kControllerCodeK606;
+inline constexpr uint16_t ControllerCodeK608 = proto::kControllerCodeK608;
+inline constexpr uint16_t ControllerCodeK456 = proto::kControllerCodeK456;
