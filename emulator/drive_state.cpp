@@ -1,0 +1,149 @@
+#include "emulator/drive_state.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "emulator/bytes.h"
+
+namespace emu {
+namespace {
+
+const char kHexDigits[] = "0123456789abcdef";
+
+template <size_t N>
+std::string toHex(const std::array<uint8_t, N>& bytes) {
+    std::string text;
+    text.reserve(2 * N);
+    for (uint8_t b : bytes) {
+        text += kHexDigits[b >> 4];
+        text += kHexDigits[b & 15];
+    }
+    return text;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+template <size_t N>
+bool fromHex(const std::string& text, std::array<uint8_t, N>& bytes) {
+    if (text.size() != 2 * N) return false;
+    for (size_t i = 0; i < N; ++i) {
+        int high = hexValue(text[2 * i]), low = hexValue(text[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes[i] = static_cast<uint8_t>(high << 4 | low);
+    }
+    return true;
+}
+
+// The password may hold blanks; it is kept as hexadecimal too.
+std::string textToHex(const std::string& text) {
+    std::string hex;
+    for (unsigned char c : text) {
+        hex += kHexDigits[c >> 4];
+        hex += kHexDigits[c & 15];
+    }
+    return hex.empty() ? "-" : hex;
+}
+
+bool hexToText(const std::string& hex, std::string& text) {
+    text.clear();
+    if (hex == "-") return true;
+    if (hex.size() % 2 || hex.size() > 2 * proto::kPasswordMaxLength) return false;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int high = hexValue(hex[i]), low = hexValue(hex[i + 1]);
+        if (high < 0 || low < 0) return false;
+        text += static_cast<char>(high << 4 | low);
+    }
+    return true;
+}
+
+bool readField(DriveState& s, const std::string& key, std::istringstream& in) {
+    std::string value;
+    if (key == "page") {
+        std::string name;
+        Page page{};
+        in >> name >> value;
+        if (!fromHex(value, page)) return false;
+        s.pages[name] = page;
+        return true;
+    }
+    if (key == "infoblock") return in >> value && fromHex(value, s.infoBlock);
+    if (key == "flashid") return in >> value && fromHex(value, s.flashId);
+    if (key == "password") return in >> value && hexToText(value, s.password);
+    unsigned long number = 0;
+    if (!(in >> number)) return false;
+    if (key == "chipenables") s.chipEnables = static_cast<uint8_t>(number);
+    else if (key == "blocks") s.physicalBlocks = static_cast<uint32_t>(number);
+    else if (key == "passwordstate") s.passwordState = static_cast<uint8_t>(number);
+    else if (key == "publicsize") s.configuredPublicSize = static_cast<uint32_t>(number);
+    else if (key == "writeprotect") s.writeProtect = number != 0;
+    else if (key == "led") s.ledOn = number != 0;
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+const Page* DriveState::page(const std::string& name) const {
+    auto it = pages.find(name);
+    return it == pages.end() ? nullptr : &it->second;
+}
+
+uint64_t DriveState::physicalSectors() const {
+    const Page* rd = page(proto::kPageRd);
+    uint32_t unit = rd ? little16(rd->data() + proto::rd::kUnitSectors) : 0;
+    return static_cast<uint64_t>(physicalBlocks) * unit * chipEnables;
+}
+
+std::string serialize(const DriveState& s) {
+    std::ostringstream out;
+    out << "infoblock " << toHex(s.infoBlock) << "\n";
+    out << "flashid " << toHex(s.flashId) << "\n";
+    out << "chipenables " << unsigned(s.chipEnables) << "\n";
+    out << "blocks " << s.physicalBlocks << "\n";
+    out << "passwordstate " << unsigned(s.passwordState) << "\n";
+    out << "password " << textToHex(s.password) << "\n";
+    out << "publicsize " << s.configuredPublicSize << "\n";
+    out << "writeprotect " << int(s.writeProtect) << "\n";
+    out << "led " << int(s.ledOn) << "\n";
+    for (const auto& [name, page] : s.pages) out << "page " << name << " " << toHex(page) << "\n";
+    return out.str();
+}
+
+std::optional<DriveState> deserialize(const std::string& text) {
+    DriveState s;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        std::istringstream in(line);
+        std::string key;
+        in >> key;
+        if (!readField(s, key, in)) return std::nullopt;
+    }
+    return s;
+}
+
+std::optional<DriveState> loadState(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return deserialize(text.str());
+}
+
+bool saveState(const std::string& path, const DriveState& state) {
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << serialize(state);
+        if (!out.flush()) return false;
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace emu

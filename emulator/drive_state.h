@@ -1,0 +1,44 @@
+// What a drive keeps across power cycles: its pages, its controller's own information block,
+// its flash, its password and its switches. Saved as a small text file beside the drive's image.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "device/protocol.h"
+
+namespace emu {
+
+using Page = std::array<uint8_t, proto::kPageReadLength>;
+
+// The name under which the preformat's temporary information block is kept.
+inline constexpr const char* kTempBlockName = "TEMP";
+
+struct DriveState {
+    std::map<std::string, Page> pages;        // "INFO", "RD", "IF2F", "IF2R", kTempBlockName
+    Page infoBlock{};                         // the controller's block; LUN and mode set per plug
+    std::array<uint8_t, 9> flashId{};         // maker code, then eight ID bytes
+    uint8_t chipEnables = 1;
+    uint32_t physicalBlocks = 0;              // flash blocks per chip enable before formatting
+    uint8_t passwordState = proto::kPasswordNone;
+    std::string password;
+    uint32_t configuredPublicSize = 0;        // sectors, from the disk-status configure operation
+    bool writeProtect = false;
+    bool ledOn = false;
+
+    const Page* page(const std::string& name) const;
+    uint64_t physicalSectors() const;
+};
+
+// Text form: one "key value" line each; byte strings in hexadecimal.
+std::string serialize(const DriveState& state);
+std::optional<DriveState> deserialize(const std::string& text);
+
+// Reads or writes the state file; the write goes through a temporary file and a rename.
+std::optional<DriveState> loadState(const std::string& path);
+bool saveState(const std::string& path, const DriveState& state);
+
+}  // namespace emu
