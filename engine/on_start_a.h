@@ -54,12 +54,29 @@ public:
     void InitMembers();
 
     void SetError(uint16_t code);
+    // SetError(code), then result: the shape of every failing check.
+    int FailWith(uint16_t code, int result) {
+        SetError(code);
+        return result;
+    }
     void ReportError();
     void ReportMessage(unsigned stringId);
 
     // Steps of the test run.
     int TestInit();
     int TestCheckFlash();
+    int CheckFingerPrintSetting();
+    int RecordDriveTypes();
+    void ReadSerialText();
+    int OrderLunLetters();
+    int WaitDeviceReady(uint8_t letter);
+    int CheckFirmwareDate();
+    int ReadDevicePages(uint8_t selector, uint8_t letter, uint8_t readInfo);
+    int GetFlashParameter();
+    int GetFlashInformation();
+    int GetFlashCapacity(uint32_t* sectors);
+    static int IsDrivePresent(uint8_t letter);
+    static int IsPhysicalDrivePresent(int driveNumber);
     int DoMPTest(plat::RecursiveLock* serialLock, plat::RecursiveLock* spareLock);
     int DoQCTest(plat::RecursiveLock* spareLock);
     int IsBadBlockExist();  // non-zero when flash blocks went bad during the run
@@ -107,7 +124,3 @@ public:
     // slot formats its own drive at the same time.
     uint32_t SectorsPerBlock;
 };
-
-// "Cluster Size" of the parameter file in sectors: n (or n KB when a 'k' follows the digits)
-// rounded up to a power of two, at most 128; 0 keeps the flash's default.
-int32_t ClusterSizeSetting(uint32_t number, const std::string& text);

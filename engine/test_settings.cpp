@@ -1,8 +1,8 @@
-#include <cctype>
 #include <string>
 
 #include "app/output/text_file_writer.h"
 #include "app/records/globals.h"
+#include "engine/cluster_size.h"
 #include "engine/on_start_a.h"
 #include "platform/ini/ini.h"
 
@@ -15,19 +15,6 @@ uint32_t readNumber(const char* section, const char* key, int64_t fallback) {
 }
 
 }  // namespace
-
-int32_t ClusterSizeSetting(uint32_t number, const std::string& text) {
-    if (number == 0) return 0;
-    std::size_t i = 0;
-    while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == ' ' || text[i] == '\t')) ++i;
-    uint64_t sectors = number;
-    if (i < text.size() && (text[i] == 'k' || text[i] == 'K')) sectors *= 2;
-    // The power of two stops at the largest cluster the formatter takes, so huge values
-    // neither overflow nor loop.
-    uint32_t size = 1;
-    while (size < sectors && size < 128) size <<= 1;
-    return static_cast<int32_t>(size);
-}
 
 void COnStart_A::LoadTestSettings() {
     Writer->Enabled = readNumber("Misc", "Make Report", 1) != 0;

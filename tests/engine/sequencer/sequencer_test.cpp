@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/records/globals.h"
+#include "engine/cluster_size.h"
 
 namespace {
 
@@ -158,6 +159,21 @@ TEST_F(Sequencer, SettingsAreReadFromTheParameterFile) {
     COnStart_A production(0, 0);
     production.LoadTestSettings();
     EXPECT_EQ(production.QcReadWriteTimes, 0);
+}
+
+TEST(ClusterSize, DefaultOfTheFlash) {
+    struct Case {
+        uint8_t flashParameter;
+        int32_t sectors;
+    } cases[] = {
+        {0x00, 4}, {0x01, 8}, {0x04, 16}, {0x08, 32}, {0x50, 8}, {0x61, 16},
+        {0x44, 64}, {0x78, 128}, {0xFD, 128}, {0x3E, 4},
+    };
+    for (const auto& c : cases) {
+        uint8_t info[528] = {};
+        info[396] = c.flashParameter;
+        EXPECT_EQ(DefaultClusterSize(info), c.sectors) << int(c.flashParameter);
+    }
 }
 
 }  // namespace
