@@ -26,9 +26,11 @@ constexpr ModeShape Shapes[] = {
     {21, 3, {1, 2, 3}, {5, 6, 10}}, {25, 3, {1, 2, 3}, {5, 6, 10}},
 };
 
-// A file name without a folder is looked for in the working folder.
+// A file name without a folder is looked for in the working folder; a host path ("/...") is
+// anchored already.
 std::string fileName(const std::string& path) {
-    bool anchored = path.starts_with("\\") || path.starts_with(".\\") || (path.size() > 1 && path[1] == ':');
+    bool anchored = path.starts_with("\\") || path.starts_with(".\\") || path.starts_with("/") ||
+                    (path.size() > 1 && path[1] == ':');
     return anchored ? path : ".\\" + path;
 }
 
