@@ -1,0 +1,86 @@
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "emulator/farm.h"
+#include "tests/emulator/drive_fixture.h"
+
+namespace emutest {
+namespace {
+
+using Persistence = DriveTest;
+
+TEST_F(Persistence, DataPagesPasswordAndSwitchOutliveTheProgram) {
+    ASSERT_EQ(out(transferCdb(true, 4096, 2), Bytes(1024, 0x3C)).status, 0);
+    ASSERT_EQ(out(writePageCdb(proto::kWriteInfoPage), infoPage(0x15, 8192)).status, 0);
+    Bytes cdb = cdb12({proto::kOpSetPassword, 0, proto::kPasswordOperationChange});
+    put16(cdb, 3, proto::kPasswordConfirm);
+    Bytes record(512, 0);
+    record[16] = 'k';
+    ASSERT_EQ(out(cdb, record).status, 0);
+    drive->setWriteProtect(true);
+    drive.reset();
+
+    drive = emu::Drive::open(folder.path(), 0);
+    ASSERT_TRUE(drive);
+    EXPECT_EQ(drive->presentLuns().size(), 2u) << "starting up is a plug: the split follows INFO";
+    Bytes data(1024);
+    ASSERT_EQ(in(vendorTransferCdb(false, 4096, 2), data).status, 0);
+    EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0x3C; }));
+    EXPECT_EQ(drive->state().passwordState, proto::kPasswordClosed);
+    EXPECT_TRUE(drive->state().writeProtect);
+}
+
+TEST(FarmTest, FreshFolderGetsFactoryNewDrivesWithTheirOwnSerials) {
+    TempFolder folder;
+    emu::Farm farm(folder.path() + "/drives", 3);
+    ASSERT_EQ(farm.count(), 3);
+    EXPECT_EQ(farm.drive(0).identity(0)->serial, "E46100000001");
+    EXPECT_EQ(farm.drive(2).identity(0)->serial, "E46100000003");
+    EXPECT_TRUE(std::filesystem::exists(folder.path() + "/drives/drive-02.img"));
+}
+
+TEST(FarmTest, ImageIsSparse) {
+    TempFolder folder;
+    emu::Farm farm(folder.path(), 1);
+    struct stat st {};
+    ASSERT_EQ(stat((folder.path() + "/drive-00.img").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, int64_t(8192) * 256 * 512);
+    EXPECT_LT(st.st_blocks * 512, 1 << 20);
+}
+
+TEST(FarmTest, DamagedStateFileIsNotReplacedByAFactoryNewDrive) {
+    TempFolder folder;
+    { emu::Farm farm(folder.path(), 1); }
+    std::ofstream(folder.path() + "/drive-00.state") << "infoblock zz\n";
+    EXPECT_EQ(emu::Drive::open(folder.path(), 0), nullptr);
+    EXPECT_EQ(emu::Farm(folder.path(), 1).count(), 0);
+}
+
+TEST(FarmTest, SixteenDrivesWorkAtOnce) {
+    TempFolder folder;
+    emu::Farm farm(folder.path(), 16);
+    ASSERT_EQ(farm.count(), 16);
+    std::vector<int> failures(16, 0);
+    std::vector<std::thread> workers;
+    for (int d = 0; d < 16; ++d) {
+        workers.emplace_back([&, d] {
+            emu::Drive& drive = farm.drive(d);
+            Bytes data(65536), back(65536);
+            for (uint32_t chunk = 0; chunk < 64; ++chunk) {
+                std::fill(data.begin(), data.end(), static_cast<uint8_t>(d * 16 + chunk));
+                Bytes w = transferCdb(true, chunk * 128, 128), r = transferCdb(false, chunk * 128, 128);
+                plat::storage::Command write{w.data(), 12, plat::storage::kDataOut, data.data(), 65536, 10};
+                plat::storage::Command read{r.data(), 12, plat::storage::kDataIn, back.data(), 65536, 10};
+                if (drive.execute(0, drive.plugId(), write).status != 0) ++failures[d];
+                if (drive.execute(0, drive.plugId(), read).status != 0 || back != data) ++failures[d];
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(failures, std::vector<int>(16, 0));
+}
+
+}  // namespace
+}  // namespace emutest
