@@ -6,10 +6,10 @@
 uint8_t ReadParameterFile(uint8_t type, uint8_t qcFlag, TParameterData* data, const std::string& path) {
     TParameterStrings strings;
     if (!data || path.empty() || type > 2) return 1;
-    // Nothing to read either: a missing file, or a folder in its place.
-    if (!plat::fs::opensAsFile(path)) return 1;
     data->Reset();
     strings.SetDefaults();
+    // Nothing to read either: a missing file, or a folder in its place.
+    if (!plat::fs::opensAsFile(path)) return 1;
 
     uint8_t code = qcFlag ? ReadQCParameters(path, strings) : ReadMPParameters(path, strings);
     if (code) return code;

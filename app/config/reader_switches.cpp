@@ -36,7 +36,7 @@ uint8_t ReadFormatAndFlashSettings(const std::string& path, TParameterStrings& s
     RangedKey format{.section = "Customize Info", .key = "FormatType", .code = ParameterError::Unknown,
                      .high = 255, .limit = ShortLimit, .refuseEmpty = true, .whenMissing = "1"};
     if (uint8_t code = ReadRangedKey(path, format, formatType)) return code;
-    s.FormatType = lowByte(ReadKeyNumber(path, "Customize Info", "FormatType", 1));
+    s.FormatType = lowByte(std::stoi(formatType));
 
     RangedKey fc1{.section = "Advance", .key = "FC1", .code = ParameterError::FC1, .high = 255,
                   .stored = StoredAs::Hex2, .limit = ShortLimit, .refuseEmpty = true};

@@ -57,7 +57,9 @@ TEST_F(ReaderTest, NothingIsReadWithoutARecordAPathOrAKnownType) {
     EXPECT_EQ(ReadParameterFile(1, 0, nullptr, good), 1);
     EXPECT_EQ(ReadParameterFile(1, 0, &data, ""), 1);
     EXPECT_EQ(ReadParameterFile(3, 0, &data, good), 1);
+    data.FC1 = 9;
     EXPECT_EQ(LoadMP(TempFolder() + "/no-such-file.ini"), 1);
+    EXPECT_EQ(data.FC1, 0);  // reset as for any other refused file
     std::filesystem::create_directories(TempFolder() + "/folder.ini");
     EXPECT_EQ(LoadMP(TempFolder() + "/folder.ini"), 1);
 }
