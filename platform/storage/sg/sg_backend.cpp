@@ -1,0 +1,98 @@
+#include "platform/storage/sg/sg_backend.h"
+
+#include <chrono>
+
+#include "platform/storage/sg/sg_handle.h"
+
+namespace plat::storage::sg {
+namespace {
+
+constexpr uint32_t kPollMs = 1000;
+
+uint32_t maskOf(const std::vector<Lettered>& letters) {
+    uint32_t mask = 0;
+    for (const Lettered& l : letters) mask |= letterBit(l.letter);
+    return mask;
+}
+
+}  // namespace
+
+SgBackend::SgBackend(std::filesystem::path sysBlock, std::filesystem::path devFolder,
+                     uint32_t pollMs)
+    : sysBlock_(std::move(sysBlock)), devFolder_(std::move(devFolder)), pollMs_(pollMs) {
+    refresh();
+    poller_ = std::jthread([this](std::stop_token stop) { poll(stop); });
+}
+
+SgBackend::~SgBackend() {
+    poller_.request_stop();
+    poller_.join();
+}
+
+uint32_t SgBackend::refresh() {
+    uint32_t before, after;
+    {
+        std::lock_guard guard(lock_);
+        before = maskOf(letters_);
+        letters_ = assignLetters(letters_, scanUsbDisks(sysBlock_));
+        after = maskOf(letters_);
+    }
+    if (uint32_t gone = before & ~after) publish({DeviceChange::kRemoval, gone});
+    if (uint32_t came = after & ~before) publish({DeviceChange::kArrival, came});
+    return after;
+}
+
+void SgBackend::poll(std::stop_token stop) {
+    std::unique_lock guard(pollLock_);
+    while (true) {
+        pollWake_.wait_for(guard, stop, std::chrono::milliseconds(pollMs_), [] { return false; });
+        if (stop.stop_requested()) return;
+        refresh();
+    }
+}
+
+uint32_t SgBackend::presentLetters() { return refresh(); }
+
+std::optional<Lettered> SgBackend::find(char letter) {
+    std::lock_guard guard(lock_);
+    for (const Lettered& l : letters_)
+        if (l.letter == letter) return l;
+    return std::nullopt;
+}
+
+std::optional<Identity> SgBackend::identity(char letter) {
+    auto found = find(letter);
+    if (!found) return std::nullopt;
+    return identityOf(*found);
+}
+
+std::optional<Identity> SgBackend::physicalIdentity(int driveNumber) {
+    if (driveNumber < 0 || driveNumber > 'Z' - kFirstLetter) return std::nullopt;
+    auto id = identity(static_cast<char>(kFirstLetter + driveNumber));
+    if (!id || id->physicalDrive != driveNumber) return std::nullopt;
+    return id;
+}
+
+std::unique_ptr<Handle> SgBackend::open(const std::optional<Lettered>& found) {
+    if (!found) return nullptr;
+    std::vector<std::string> devNumbers = found->disk.partitions;
+    devNumbers.push_back(found->disk.devNumber);
+    return openNode((devFolder_ / found->disk.node).string(), std::move(devNumbers));
+}
+
+std::unique_ptr<Handle> SgBackend::openLetter(char letter) { return open(find(letter)); }
+
+std::unique_ptr<Handle> SgBackend::openPhysical(int driveNumber) {
+    if (!physicalIdentity(driveNumber)) return nullptr;
+    return open(find(static_cast<char>(kFirstLetter + driveNumber)));
+}
+
+}  // namespace plat::storage::sg
+
+namespace plat::storage {
+
+std::unique_ptr<Backend> makeSgBackend() {
+    return std::make_unique<sg::SgBackend>("/sys/block", "/dev", sg::kPollMs);
+}
+
+}  // namespace plat::storage

@@ -1,0 +1,62 @@
+#include "platform/storage/sg/sg_handle.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/storage/sg/mounts.h"
+#include "platform/storage/sg/sg_command.h"
+
+namespace plat::storage::sg {
+
+SgHandle::SgHandle(int fd, std::string path, std::vector<std::string> devNumbers)
+    : fd_(fd), path_(std::move(path)), devNumbers_(std::move(devNumbers)) {}
+
+SgHandle::~SgHandle() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+    ::close(fd_);
+}
+
+Reply SgHandle::execute(const Command& command) {
+    if (int refused = checkCommand(command)) return Reply{refused};
+    uint8_t sense[kSenseLength] = {};
+    sg_io_hdr_t request = buildRequest(command, sense);
+    int result = ::ioctl(fd_, SG_IO, &request);
+    return mapResult(request, result, result < 0 ? errno : 0);
+}
+
+int SgHandle::lock() {
+    if (lockFd_ >= 0) return 0;
+    int error = openExclusive();
+    if (error == EBUSY && anyMounted(devNumbers_)) {
+        if (int unmountError = unmountDevices(devNumbers_)) return unmountError;
+        error = openExclusive();
+    }
+    return error;
+}
+
+int SgHandle::openExclusive() {
+    lockFd_ = ::open(path_.c_str(), O_RDONLY | O_EXCL | O_NONBLOCK | O_CLOEXEC);
+    return lockFd_ >= 0 ? 0 : errno;
+}
+
+int SgHandle::dismount() { return unmountDevices(devNumbers_); }
+
+int SgHandle::unlock() {
+    if (lockFd_ < 0) return kErrorNotLocked;
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return 0;
+}
+
+std::unique_ptr<Handle> openNode(const std::string& path, std::vector<std::string> devNumbers) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == EROFS || errno == EACCES))
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_unique<SgHandle>(fd, path, std::move(devNumbers));
+}
+
+}  // namespace plat::storage::sg
