@@ -1,0 +1,88 @@
+// A read-only view of the FAT12, FAT16 or FAT32 volume on a drive letter: what the Windows
+// volume and file queries answer for "X:\" (free and total clusters and bytes, sectors per
+// cluster, label, file-system name, folder listings and file contents). It reads the volume's
+// sectors itself, through the storage backend's handle of the letter, and shares no code with
+// the system's formatter or copier, so it is a second opinion on what they wrote.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat::volume {
+
+// Where a view reads its sectors: 512-byte sectors from the start of the drive.
+class SectorSource {
+public:
+    virtual ~SectorSource() = default;
+    // true when all count sectors were read.
+    virtual bool read(uint64_t sector, uint32_t count, uint8_t* buffer) = 0;
+};
+
+struct VolumeInfo {
+    std::string fileSystem;       // "FAT" (FAT12 and FAT16) or "FAT32"
+    int fatBits = 0;              // 12, 16 or 32, by the published cluster-count rule
+    std::string label;            // the root directory's label entry, trailing blanks removed
+    uint32_t serial = 0;
+    uint32_t bytesPerSector = 0;
+    uint32_t sectorsPerCluster = 0;
+    uint64_t totalClusters = 0;
+    uint64_t freeClusters = 0;    // counted in the FAT
+    uint64_t totalBytes() const { return totalClusters * sectorsPerCluster * bytesPerSector; }
+    uint64_t freeBytes() const { return freeClusters * sectorsPerCluster * bytesPerSector; }
+};
+
+struct DirectoryEntry {
+    std::string name;             // the long name (UTF-8) when there is one, else the 8.3 name
+    std::string shortName;        // "NAME.EXT"
+    uint8_t attributes = 0;
+    uint64_t size = 0;
+    uint32_t firstCluster = 0;
+    bool isDirectory() const { return (attributes & 0x10) != 0; }
+};
+
+class FatView {
+public:
+    // The volume at sector 0 of the source, or behind the MBR in partition 1; nullptr when
+    // neither holds a FAT volume.
+    static std::unique_ptr<FatView> open(std::shared_ptr<SectorSource> source);
+
+    const VolumeInfo& info() const { return info_; }
+    // Folders and files by a path relative to the root ("" or "\" the root, "a\b.txt"); names
+    // match their long or short name in any letter case.
+    std::optional<std::vector<DirectoryEntry>> list(const std::string& path);
+    std::optional<DirectoryEntry> find(const std::string& path);
+    std::optional<std::vector<uint8_t>> readFile(const std::string& path);
+
+private:
+    FatView() = default;
+    bool load(uint64_t volumeStart);
+    uint32_t nextCluster(uint32_t cluster) const;
+    std::optional<std::vector<uint8_t>> readChain(uint32_t first, uint64_t limit);
+    std::optional<std::vector<uint8_t>> directoryBytes(uint32_t firstCluster);
+    bool isEndOfChain(uint32_t value) const;
+
+    std::shared_ptr<SectorSource> source_;
+    VolumeInfo info_;
+    uint64_t volumeStart_ = 0;
+    uint64_t fatStart_ = 0;
+    uint64_t rootStart_ = 0;
+    uint32_t rootSectors_ = 0;
+    uint64_t dataStart_ = 0;
+    uint32_t rootCluster_ = 0;
+    std::vector<uint8_t> fat_;
+};
+
+// The same for a drive letter through the storage backend (READ CAPACITY and READ(10) on the
+// letter's handle). nullptr when the letter is absent or holds no FAT volume.
+std::unique_ptr<FatView> openLetter(char letter);
+
+// "X:\..." paths: the Windows queries the system makes.
+std::optional<VolumeInfo> volumeInformation(char letter);
+std::optional<std::vector<DirectoryEntry>> listFolder(const std::string& drivePath);
+std::optional<DirectoryEntry> findEntry(const std::string& drivePath);
+std::optional<std::vector<uint8_t>> readFile(const std::string& drivePath);
+
+}  // namespace plat::volume

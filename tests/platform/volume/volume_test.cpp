@@ -1,0 +1,133 @@
+// The volume view on images that the outside tools made and filled, and on what the system's
+// formatter and copier wrote.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "media/fat_format.h"
+#include "media/image_disk.h"
+#include "media/low_level_copy.h"
+#include "platform/volume/volume.h"
+#include "tests/media/support/image_tools.h"
+#include "tests/platform/volume/image_backend.h"
+
+using namespace media_test;
+
+namespace {
+
+class VolumeFixture : public ::testing::Test {
+protected:
+    TempFolder folder;
+    std::string image = folder / "drive.img";
+
+    void attach() { plat::storage::installBackend(std::make_unique<ImageBackend>('G', image)); }
+    void TearDown() override { plat::storage::installBackend(nullptr); }
+
+    // Free clusters and cluster size as mtools reports them.
+    static uint64_t number(const std::string& text, const std::string& pattern) {
+        std::smatch m;
+        if (!std::regex_search(text, m, std::regex(pattern))) return UINT64_MAX;
+        return std::stoull(m[1]);
+    }
+};
+
+struct ToolCase {
+    const char* name;
+    const char* mkfs;
+    uint64_t sectors;
+    int bits;
+    const char* offset;  // mtools' "@@" suffix when the volume is not at sector 0
+};
+
+class ToolMadeVolumes : public VolumeFixture, public ::testing::WithParamInterface<ToolCase> {};
+
+TEST_P(ToolMadeVolumes, InfoListingAndContentAgreeWithMtools) {
+    const ToolCase& c = GetParam();
+    makeImage(image, c.sectors);
+    ASSERT_EQ(run(std::string("mkfs.fat ") + c.mkfs + " -n 'MY DISK' " + quote(image)).status, 0);
+    const std::string src = folder / "src";
+    writeFile(src + "/Some Long Name.txt", "hello long name");
+    writeFile(src + "/sub/deeper/NESTED.BIN", std::string(100000, 'n'));
+    writeFile(src + "/sub/empty", "");
+    const std::string at = quote(image) + c.offset;
+    ASSERT_EQ(run("mcopy -s -i " + at + " " + quote(src + "/Some Long Name.txt") + " " + quote(src + "/sub") +
+                  " ::/")
+                  .status,
+              0);
+    attach();
+
+    auto info = plat::volume::volumeInformation('G');
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->fatBits, c.bits);
+    EXPECT_EQ(info->fileSystem, c.bits == 32 ? "FAT32" : "FAT");
+    EXPECT_EQ(info->label, "MY DISK");
+    const std::string minfo = run("minfo -i " + at + " ::").output;
+    EXPECT_EQ(info->sectorsPerCluster, number(minfo, R"(cluster size: (\d+) sectors)"));
+    const std::string mdir = run("mdir -i " + at + " ::").output;
+    EXPECT_EQ(info->freeBytes(), number(std::regex_replace(mdir, std::regex(" (\\d+) (\\d+) (\\d+) bytes free"),
+                                                           " $1$2$3 bytes free"),
+                                        R"((\d+) bytes free)"));
+
+    auto root = plat::volume::listFolder("g:\\");
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->size(), 2u);
+    EXPECT_EQ((*root)[0].name, "Some Long Name.txt");
+    EXPECT_EQ((*root)[1].name, "sub");
+    EXPECT_TRUE((*root)[1].isDirectory());
+    auto nested = plat::volume::readFile("G:\\SUB\\deeper\\nested.bin");
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(*nested, std::vector<uint8_t>(100000, 'n'));
+    auto empty = plat::volume::readFile("G:\\sub\\empty");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+    EXPECT_FALSE(plat::volume::readFile("G:\\sub\\missing"));
+    EXPECT_FALSE(plat::volume::listFolder("G:\\Some Long Name.txt"));
+    EXPECT_FALSE(plat::volume::volumeInformation('H'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ToolMadeVolumes,
+                         ::testing::Values(ToolCase{"Fat12", "-F 12", 8000, 12, ""},
+                                           ToolCase{"Fat16", "-F 16", 100000, 16, ""},
+                                           ToolCase{"Fat32", "-F 32", 140000, 32, ""}),
+                         [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VolumeFixture, SeesWhatTheFormatterAndTheCopierWrote) {
+    struct Case {
+        uint32_t size;
+        uint8_t preferFat32;
+        uint32_t mbr;
+        int bits;
+    };
+    for (const Case c : {Case{20000, 0, 1, 12}, Case{100000, 0, 0, 16}, Case{0x30000, 1, 1, 32}}) {
+        makeImage(image, c.size);
+        ImageDisk disk(image);
+        TFormatOptions o{};
+        o.PreferFat32 = c.preferFat32;
+        o.Mbr = c.mbr;
+        TMediaSlot slot;
+        uint8_t bits = 0;
+        ASSERT_EQ(buildTable(disk, 0, c.size, "Fresh", &bits, o, 0, slot), 0);
+        attach();
+        auto empty = plat::volume::volumeInformation('G');
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(empty->fatBits, c.bits);
+        EXPECT_EQ(empty->label, "FRESH");
+        // An empty volume: every cluster free but the FAT32 root's.
+        EXPECT_EQ(empty->freeClusters + (c.bits == 32 ? 1 : 0), empty->totalClusters);
+
+        const std::string src = folder / "tree";
+        writeFile(src + "/Folder One/a file.txt", std::string(12345, 'a'));
+        writeFile(src + "/B.TXT", "b");
+        CLowLevelCopy copier;
+        ASSERT_EQ(copier.MyCopyFiles(disk, slot.FormattedVolumeStart, src.c_str()), 0);
+        auto file = plat::volume::readFile("G:\\folder one\\A FILE.TXT");
+        ASSERT_TRUE(file);
+        EXPECT_EQ(*file, std::vector<uint8_t>(12345, 'a'));
+        auto after = plat::volume::volumeInformation('G');
+        const uint32_t clusterBytes = after->sectorsPerCluster * 512;
+        const uint64_t used = 1 + (12345 + clusterBytes - 1) / clusterBytes + 1;
+        EXPECT_EQ(after->freeClusters, empty->freeClusters - used);
+    }
+}
+
+}  // namespace
