@@ -2,6 +2,7 @@
 
 #include "app/config/parameter_reader.h"
 #include "param_file.h"
+#include "reader_fixture.h"
 
 namespace {
 
@@ -86,11 +87,9 @@ TEST(BuildDomainLayout, RefusesCdromSizesThatDoNotFit) {
     EXPECT_EQ(BuildDomainLayout("x.ini", nullptr, 0, s), 1);
 }
 
-TEST(ReadParameterFile, TypeTwoFillsTheDomainLayoutInsteadOfTheTestOptions) {
-    TParameterData data;
+TEST_F(ReaderTest, TypeTwoFillsTheDomainLayoutInsteadOfTheTestOptions) {
     std::string file = ParamFile("mp_valid.ini").set("Extra", "Mode", "8").write();
-    uint8_t r = ReadParameterFile(2, 0, &data, file);
-    EXPECT_TRUE(r == 0 || r == 2) << int(r);
+    EXPECT_EQ(ReadParameterFile(2, 0, &data, file), Accepted());
     EXPECT_EQ(data.DomainLayout.Mode, 8);
     EXPECT_EQ(data.DomainLayout.DomainSectors[2], 100u * 2048);
     EXPECT_EQ(data.TestOptions.Mode, 0);
