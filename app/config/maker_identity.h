@@ -7,7 +7,7 @@
 inline constexpr const char* MakerName = "Tarnex";
 
 // A parameter file that names the maker's own USB vendor id (or none) gets the customer's.
-inline constexpr uint16_t MakerUsbVendorId = 0x3E5A;
+inline constexpr uint16_t MakerUsbVendorId = 0x4E58;  // what factory-new drives report
 inline constexpr uint16_t CustomerUsbVendorId = 0x3E90;
 
 // Customer codes whose builds check no firmware release and keep AES off.
