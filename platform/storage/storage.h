@@ -194,7 +194,7 @@ std::unique_ptr<Backend> makeEmulatorBackend(const std::string& folder, int coun
 
 // Parses the setting, builds that backend and installs it; false (nothing installed) when the
 // text is no valid setting or the backend cannot start. Defined in plat_storage_select.
-bool selectBackend(const std::string& spec);
+bool selectBackend(const std::string& devices);
 
 // Letter helpers.
 // Backends take letters in either case.

@@ -2,8 +2,8 @@
 
 namespace plat::storage {
 
-bool selectBackend(const std::string& spec) {
-    auto setting = parseDevicesSetting(spec);
+bool selectBackend(const std::string& devices) {
+    auto setting = parseDevicesSetting(devices);
     if (!setting) return false;
     auto chosen = setting->kind == DevicesSetting::kSg
                       ? makeSgBackend()
