@@ -1,0 +1,233 @@
+#include "platform/ui/event_loop.h"
+
+#include <algorithm>
+
+#include "platform/sys/clock.h"
+#include "platform/ui/backend.h"
+
+namespace plat::ui {
+
+namespace {
+constexpr uint32_t kPollMs = 10;
+
+bool reached(uint32_t due, uint32_t now) { return static_cast<int32_t>(due - now) <= 0; }
+}  // namespace
+
+TimerTarget::~TimerTarget() { loop().killTimers(this); }
+
+EventLoop& loop() {
+    static EventLoop instance;
+    return instance;
+}
+
+void EventLoop::bindToCurrentThread() {
+    std::lock_guard<std::mutex> guard(lock_);
+    uiThread_ = std::this_thread::get_id();
+    bound_ = true;
+}
+
+bool EventLoop::onUiThread() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return bound_ && uiThread_ == std::this_thread::get_id();
+}
+
+void EventLoop::setBackend(Backend* backend) { backend_ = backend; }
+
+void EventLoop::post(std::function<void()> fn) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        queue_.push_back(std::move(fn));
+    }
+    posted_.notify_all();
+    if (backend_) {
+        backend_->wake();
+    }
+}
+
+void EventLoop::setTimer(TimerTarget* target, int id, uint32_t ms) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        uint32_t due = plat::clock().tickMs() + ms;
+        auto it = std::find_if(timers_.begin(), timers_.end(),
+                               [&](const Timer& t) { return t.target == target && t.id == id; });
+        if (it == timers_.end()) {
+            timers_.push_back({target, id, ms, due});
+        } else {
+            it->period = ms;
+            it->due = due;
+        }
+    }
+    posted_.notify_all();
+    if (backend_) {
+        backend_->wake();
+    }
+}
+
+void EventLoop::killTimer(TimerTarget* target, int id) {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::erase_if(timers_, [&](const Timer& t) { return t.target == target && t.id == id; });
+}
+
+void EventLoop::killTimers(TimerTarget* target) {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::erase_if(timers_, [&](const Timer& t) { return t.target == target; });
+}
+
+bool EventLoop::hasTimer(TimerTarget* target, int id) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return std::any_of(timers_.begin(), timers_.end(),
+                       [&](const Timer& t) { return t.target == target && t.id == id; });
+}
+
+void EventLoop::runDueTimers() {
+    std::vector<std::pair<TimerTarget*, int>> due;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        uint32_t now = plat::clock().tickMs();
+        for (auto& t : timers_) {
+            if (reached(t.due, now)) {
+                due.emplace_back(t.target, t.id);
+                t.due = now + std::max<uint32_t>(t.period, 1);
+            }
+        }
+    }
+    for (auto [target, id] : due) {
+        // A handler that ran before may have killed this timer or destroyed its target.
+        if (hasTimer(target, id)) {
+            target->onTimer(id);
+        }
+    }
+}
+
+bool EventLoop::pumpPending() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!bound_) {
+            uiThread_ = std::this_thread::get_id();
+            bound_ = true;
+        }
+    }
+    size_t count;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        count = queue_.size();
+    }
+    for (size_t i = 0; i < count && !quitting(); ++i) {
+        std::function<void()> fn;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (queue_.empty()) {
+                break;
+            }
+            fn = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        if (fn) {
+            fn();
+        }
+    }
+    if (!quitting()) {
+        runDueTimers();
+    }
+    return !quitting();
+}
+
+void EventLoop::waitForPost(uint32_t ms) {
+    std::unique_lock<std::mutex> guard(lock_);
+    posted_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return !queue_.empty() || quit_; });
+}
+
+void EventLoop::idle() {
+    uint32_t wait = kPollMs;
+    bool haveTimer = false;
+    uint32_t untilTimer = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!queue_.empty() || quit_) {
+            return;
+        }
+        uint32_t now = plat::clock().tickMs();
+        for (const auto& t : timers_) {
+            uint32_t left = reached(t.due, now) ? 0 : t.due - now;
+            untilTimer = haveTimer ? std::min(untilTimer, left) : left;
+            haveTimer = true;
+        }
+    }
+    if (haveTimer && untilTimer == 0) {
+        return;
+    }
+    // Under a virtual clock the time to the next timer passes at once, after a short look for
+    // input from other threads.
+    auto* virtualClock = dynamic_cast<VirtualClock*>(&plat::clock());
+    if (virtualClock) {
+        wait = 1;
+    } else if (haveTimer) {
+        wait = std::min(wait, untilTimer);
+    }
+    if (backend_) {
+        backend_->waitEvents(wait);
+    } else {
+        waitForPost(wait);
+    }
+    if (virtualClock && haveTimer) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (queue_.empty()) {
+            virtualClock->advance(untilTimer);
+        }
+    }
+}
+
+bool EventLoop::pumpUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        if (!pumpPending()) {
+            return false;
+        }
+        if (done()) {
+            break;
+        }
+        idle();
+    }
+    return !quitting();
+}
+
+void EventLoop::quit(int code) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        quit_ = true;
+        quitCode_ = code;
+    }
+    posted_.notify_all();
+    if (backend_) {
+        backend_->wake();
+    }
+}
+
+bool EventLoop::quitting() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return quit_;
+}
+
+int EventLoop::quitCode() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return quitCode_;
+}
+
+void EventLoop::resetQuit() {
+    std::lock_guard<std::mutex> guard(lock_);
+    quit_ = false;
+    quitCode_ = 0;
+}
+
+namespace {
+Backend* installed = nullptr;
+}
+
+Backend* backend() { return installed; }
+
+void installBackend(Backend* b) {
+    installed = b;
+    loop().setBackend(b);
+    loop().bindToCurrentThread();
+}
+
+}  // namespace plat::ui

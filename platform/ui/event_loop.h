@@ -1,0 +1,126 @@
+// The message loop of the user-interface thread: posted calls, synchronous calls from other
+// threads, timers by (target, id), "pump what is pending", "pump until" and quit. Modal runs and
+// the waits of the system are nested pumps of this one loop.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace plat::ui {
+
+class Backend;
+class Dialog;
+
+// Something that owns timers (a window). Its timers die with it.
+class TimerTarget {
+public:
+    virtual void onTimer(int id) = 0;
+
+protected:
+    TimerTarget() = default;
+    ~TimerTarget();
+    TimerTarget(const TimerTarget&) = delete;
+    TimerTarget& operator=(const TimerTarget&) = delete;
+};
+
+class EventLoop {
+public:
+    // The loop belongs to the thread that bound it; until a thread binds it, the first thread
+    // that pumps does.
+    void bindToCurrentThread();
+    bool onUiThread() const;
+
+    // Runs fn on the user-interface thread at its next pump. Any thread.
+    void post(std::function<void()> fn);
+
+    // Runs f on the user-interface thread and returns its result, as a sent message does: at once
+    // on that thread, else the caller waits until the loop has run it.
+    template <class F>
+    auto invoke(F&& f) -> std::invoke_result_t<F&> {
+        using R = std::invoke_result_t<F&>;
+        if (onUiThread()) {
+            return f();
+        }
+        auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(f));
+        std::future<R> result = task->get_future();
+        post([task] { (*task)(); });
+        return result.get();
+    }
+
+    // Periodic timer `id` of target, first firing ms from now; setting it again restarts it.
+    // Timers fire only while the loop pumps, after the posted calls. Any thread.
+    void setTimer(TimerTarget* target, int id, uint32_t ms);
+    void killTimer(TimerTarget* target, int id);
+    void killTimers(TimerTarget* target);
+    bool hasTimer(TimerTarget* target, int id) const;
+
+    // Runs the calls posted before it began and the timers that are due. False once quit.
+    bool pumpPending();
+    // Pumps, waiting between rounds for input or the next timer, until done() holds (true) or
+    // quit (false). done is checked before every round and at least every 10 ms.
+    bool pumpUntil(const std::function<bool()>& done);
+
+    // Ends every pump, modal run and the main run; stays set until resetQuit.
+    void quit(int code = 0);
+    bool quitting() const;
+    int quitCode() const;
+    void resetQuit();
+
+    // The dialog whose modal run is the innermost pump (keys are translated for it); nullptr while
+    // a wait of the system pumps.
+    Dialog* translatingFor() const { return translating_.empty() ? nullptr : translating_.back(); }
+    class ModalScope {
+    public:
+        ModalScope(EventLoop& loop, Dialog* dialog) : loop_(loop) { loop_.translating_.push_back(dialog); }
+        ~ModalScope() { loop_.translating_.pop_back(); }
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+
+    private:
+        EventLoop& loop_;
+    };
+    // A pump of the system's own waits: no key is translated inside it.
+    class WaitScope : public ModalScope {
+    public:
+        explicit WaitScope(EventLoop& loop) : ModalScope(loop, nullptr) {}
+    };
+
+    // The backend that is woken on posts and that waits for native input; nullptr for none.
+    void setBackend(Backend* backend);
+    Backend* backend() const { return backend_; }
+    // Waits up to ms for a post (what a backend without native input does).
+    void waitForPost(uint32_t ms);
+
+private:
+    struct Timer {
+        TimerTarget* target;
+        int id;
+        uint32_t period;
+        uint32_t due;  // on the wrapping millisecond tick of plat::clock()
+    };
+    void runDueTimers();
+    void idle();
+
+    mutable std::mutex lock_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<Timer> timers_;
+    std::thread::id uiThread_;
+    bool bound_ = false;
+    bool quit_ = false;
+    int quitCode_ = 0;
+    std::vector<Dialog*> translating_;
+    Backend* backend_ = nullptr;
+};
+
+// The process's loop.
+EventLoop& loop();
+
+}  // namespace plat::ui

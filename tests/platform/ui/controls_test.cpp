@@ -1,0 +1,104 @@
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/headless/driver.h"
+#include "tests/platform/ui/ui_fixture.h"
+
+namespace ui = plat::ui;
+namespace hl = plat::ui::headless;
+
+namespace {
+
+class Window : public ui::Dialog {
+public:
+    Window() : Dialog({"W", "Times New Roman", 8, {0, 0, 300, 200}}) {
+        add(list, 1006, {10, 10, 100, 80});
+        add(combo, 1008, {120, 10, 100, 93}, {}, ui::cbs::DropDownList | ui::cbs::Sort);
+        add(slot, 1009, {10, 100, 99, 55}, {}, ui::es::Multiline | ui::ws::Disabled);
+        add(password, 1068, {120, 100, 76, 12}, {}, ui::es::Password);
+        onNotify(1008, ui::notify::SelChange, [this] { ++selChanges; });
+    }
+    ui::ListBox list;
+    ui::ComboBox combo;
+    ui::Edit slot, password;
+    int selChanges = 0;
+};
+
+}  // namespace
+
+using ControlsTest = UiTest;
+
+TEST_F(ControlsTest, ListBoxFindsLinesByPrefixIgnoringCaseAndGoingRound) {
+    Window w;
+    for (const char* s : {"Drive E: PASS", "drive F: FAIL", "Total Device : 2", "DRIVE G: PASS"}) {
+        w.list.addString(s);
+    }
+    EXPECT_EQ(w.list.findString(-1, "drive"), 0);
+    EXPECT_EQ(w.list.findString(0, "drive"), 1);
+    EXPECT_EQ(w.list.findString(3, "drive"), 0);
+    EXPECT_EQ(w.list.findString(-1, "total"), 2);
+    EXPECT_EQ(w.list.findString(-1, "none"), -1);
+    w.list.deleteString(1);
+    EXPECT_EQ(w.list.items(), (std::vector<std::string>{"Drive E: PASS", "Total Device : 2", "DRIVE G: PASS"}));
+}
+
+TEST_F(ControlsTest, SortedDropDownListKeepsItsEntriesInOrderAndTheChoiceNotifies) {
+    Window w;
+    for (const char* s : {"b.ini", "C.ini", "a.ini"}) {
+        w.combo.addString(s);
+    }
+    EXPECT_EQ(w.combo.itemText(0), "a.ini");
+    EXPECT_EQ(w.combo.itemText(1), "b.ini");
+    EXPECT_EQ(w.combo.itemText(2), "C.ini");
+    w.combo.setCurrentSelection(0);
+    EXPECT_EQ(w.combo.text(), "a.ini");
+    EXPECT_EQ(w.selChanges, 0);
+    backend_.chooseNextPopup(3);  // menu commands are 1 + the entry
+    w.combo.mouseDown({5, 5});
+    EXPECT_EQ(w.combo.currentSelection(), 2);
+    EXPECT_EQ(w.selChanges, 1);
+}
+
+TEST_F(ControlsTest, TypingRespectsTheEditLimitAndPasswordsPaintAsStars) {
+    Window w;
+    w.password.setLimit(16);
+    w.item(1068)->setFocus();
+    for (char c : std::string("0123456789abcdefXYZ")) {
+        w.password.keyChar(c);
+    }
+    EXPECT_EQ(w.password.text(), "0123456789abcdef");
+    auto texts = hl::paint(w.password).opsOf(ui::PaintOp::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, std::string(16, '*'));
+}
+
+TEST_F(ControlsTest, TracingPrintsTextChangesAndAddedLinesOfTracedControlsOnly) {
+    Window w;
+    w.slot.setTraceName("slot 01");
+    w.list.setTraceName("info");
+    w.slot.setText("Testing...\r\nE:");
+    w.slot.setText("Testing...\r\nE:");
+    w.list.addString("Drive E");
+    w.password.setText("secret");
+    EXPECT_EQ(trace_.str(), "slot 01: Testing... / E:\ninfo: Drive E\n");
+}
+
+TEST(TextLayout, DrawTextWrapsAtBlanksAndAlignsEachLine) {
+    ui::RecordingPainter p;
+    ui::Font f;
+    f.height = 10;  // 5 pixels a character
+    p.setFont(f);
+    ui::Rect used = p.text("Get Info.", {0, 0, 30, 40}, ui::fmt::Center | ui::fmt::WordBreak, 0);
+    EXPECT_EQ(used, (ui::Rect{2, 0, 27, 20}));
+    EXPECT_EQ(p.measure("Get Info.", {4, 6, 34, 40}, ui::fmt::WordBreak), (ui::Rect{4, 6, 29, 26}));
+    EXPECT_EQ(p.measure("a\r\nbb\r\n", {0, 0, 100, 100}, 0), (ui::Rect{0, 0, 10, 30}));
+    EXPECT_EQ(p.measure("&About", {0, 0, 100, 100}, ui::fmt::SingleLine), (ui::Rect{0, 0, 25, 10}));
+    EXPECT_EQ(p.measure("&About", {0, 0, 100, 100}, ui::fmt::SingleLine | ui::fmt::NoPrefix), (ui::Rect{0, 0, 30, 10}));
+}
+
+TEST(DialogUnits, BaseUnitsFollowTheDialogFont) {
+    EXPECT_EQ(ui::baseUnitsOf("Times New Roman", 8).x, 5);
+    EXPECT_EQ(ui::baseUnitsOf("Times New Roman", 8).y, 13);
+    EXPECT_EQ(ui::baseUnitsOf("System", 10).x, 7);
+    EXPECT_EQ(ui::baseUnitsOf("System", 10).y, 16);
+    EXPECT_EQ(ui::toPixels({21, 45, 99, 55}, {5, 13}), (ui::Rect{26, 73, 150, 163}));
+}
