@@ -53,6 +53,10 @@ Handler handlerOf(const Request& r) {
 
 }  // namespace
 
-void runCommand(Controller& c, const Request& r, Reply& reply) { handlerOf(r)(c, r, reply); }
+// Sense data wait for the command right after the error: any other command drops them.
+void runCommand(Controller& c, const Request& r, Reply& reply) {
+    if (r.cdb[0] != proto::kOpRequestSense) c.luns[r.lun].pendingSense = SenseData{};
+    handlerOf(r)(c, r, reply);
+}
 
 }  // namespace emu

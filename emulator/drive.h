@@ -53,6 +53,9 @@ public:
     void setPresenceListener(std::function<void(int)> listener);
 
     void setWriteProtect(bool on);
+    // Changes what the drive keeps (pages, information block, flash ID, chip enables, inquiry
+    // signature) and saves it; what a plug latches follows at the next plug.
+    void adjust(const std::function<void(DriveState&)>& change);
     void addFault(const Fault& fault);
     void clearFaults();
     std::vector<LogEntry> log() const;

@@ -73,6 +73,7 @@ bool readField(DriveState& s, const std::string& key, std::istringstream& in) {
     }
     if (key == "infoblock") return in >> value && fromHex(value, s.infoBlock);
     if (key == "flashid") return in >> value && fromHex(value, s.flashId);
+    if (key == "inquirysignature") return in >> value && fromHex(value, s.inquirySignature);
     if (key == "password") return in >> value && hexToText(value, s.password);
     unsigned long number = 0;
     if (!(in >> number)) return false;
@@ -110,6 +111,7 @@ std::string serialize(const DriveState& s) {
     out << "publicsize " << s.configuredPublicSize << "\n";
     out << "writeprotect " << int(s.writeProtect) << "\n";
     out << "led " << int(s.ledOn) << "\n";
+    out << "inquirysignature " << toHex(s.inquirySignature) << "\n";
     for (const auto& [name, page] : s.pages) out << "page " << name << " " << toHex(page) << "\n";
     return out.str();
 }

@@ -28,6 +28,7 @@ struct DriveState {
     uint32_t configuredPublicSize = 0;        // sectors, from the disk-status configure operation
     bool writeProtect = false;
     bool ledOn = false;
+    std::array<uint8_t, 8> inquirySignature = {'V', 'O', 'L', 'K', '5', '5', '8', '0'};  // bytes 36-43
 
     const Page* page(const std::string& name) const;
     uint64_t physicalSectors() const;

@@ -11,8 +11,6 @@ using namespace proto::info;
 
 constexpr uint32_t kInquiryLength = 44;
 constexpr uint32_t kModeHeaderLength = 8;
-// Bytes 36-43 of the inquiry data: the family's signature.
-constexpr char kInquirySignature[] = "VOLK5580";
 
 bool noMedium(Controller& c, const Request& r, Reply& reply) {
     if (c.visibleArea(r.lun).sectors != 0) return false;
@@ -33,7 +31,7 @@ void inquiry(Controller& c, const Request& r, Reply& reply) {
     std::memcpy(data + 8, c.infoBlock.data() + kInquiryVendor, 8);
     std::memcpy(data + 16, c.infoBlock.data() + kInquiryProduct, 16);
     std::memcpy(data + 32, c.infoBlock.data() + kInquiryRevision, 4);
-    std::memcpy(data + 36, kInquirySignature, 8);
+    std::memcpy(data + 36, c.state.inquirySignature.data(), 8);
     Controller::sendIn(r, reply, data, std::min<uint32_t>(kInquiryLength, r.cdb[4]));
 }
 

@@ -45,6 +45,14 @@ TEST_F(StandardCommands, RequestSenseReportsTheLastErrorOnce) {
     EXPECT_EQ(data[12], 0x00);
 }
 
+TEST_F(StandardCommands, AnotherCommandDropsPendingSense) {
+    Bytes data(18);
+    ASSERT_EQ(none(cdb12({0xC7})).status, 2);
+    ASSERT_EQ(none(Bytes(6, 0)).status, 0);
+    ASSERT_EQ(in(cdb12({proto::kOpRequestSense, 0, 0, 0, 18}), data).status, 0);
+    EXPECT_EQ(data[2], 0x00);
+}
+
 TEST_F(StandardCommands, CheckConditionCarriesAutoSense) {
     auto r = none(cdb12({0xC7}));
     EXPECT_EQ(r.status, 2);
