@@ -16,5 +16,3 @@ int COnStart_A::DoQCTest(plat::RecursiveLock*) { return notBuilt(*this); }
 int COnStart_A::IsBadBlockExist() { return 0; }
 int COnStart_A::OnPrefomat() { return notBuilt(*this); }
 int COnStart_A::LockTest(uint8_t) { return notBuilt(*this); }
-int COnStart_A::TestInit() { return notBuilt(*this); }
-int COnStart_A::TestCheckFlash() { return notBuilt(*this); }
