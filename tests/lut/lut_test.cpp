@@ -36,10 +36,10 @@ struct TimingCase {
 
 TEST(DllGetTiming, FindsEachPartOnlyUnderItsRequestForm) {
     const TimingCase cases[] = {
-        {0xEC, 0x582555D3, '9', true},  {0xEC, 0x582555D3, '7', false},
+        {0xEC, 0x589551D3, '9', true},  {0xEC, 0x589551D3, '7', false},
         {0x98, 0x763294D7, '9', false}, {0x98, 0x763294D7, '7', true},
-        {0xAD, 0x002585D3, '9', true},  {0x20, 0x582555D3, '9', false},
-        {0x20, 0x582555D3, '7', false}, {0xEC, 0x582555D4, '9', false},
+        {0xAD, 0x002585D3, '9', true},  {0x20, 0x589551D3, '9', false},
+        {0x20, 0x589551D3, '7', false}, {0xEC, 0x589551D4, '9', false},
     };
     for (const TimingCase& c : cases) {
         Request r = request(c.form);
@@ -51,10 +51,10 @@ TEST(DllGetTiming, FindsEachPartOnlyUnderItsRequestForm) {
 TEST(DllGetTiming, WritesTheRecordAtTheBufferStart) {
     Request r = request('9');
     r[200] = 0x5A;
-    ASSERT_EQ(DllGetTiming(0x37, 0xEC, 0x90, 0x582555D3, 0x04030201, r.data()), 0);
-    EXPECT_STREQ(reinterpret_cast<const char*>(r.data()), "QZ-S4G-D3552558");
+    ASSERT_EQ(DllGetTiming(0x37, 0xEC, 0x90, 0x589551D3, 0x04030201, r.data()), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(r.data()), "QZ-S1G-D3519558");
     EXPECT_EQ(r[136], 0xEC);
-    const uint8_t id[8] = {0xD3, 0x55, 0x25, 0x58, 0x01, 0x02, 0x03, 0x04};
+    const uint8_t id[8] = {0xD3, 0x51, 0x95, 0x58, 0x01, 0x02, 0x03, 0x04};
     EXPECT_EQ(std::memcmp(r.data() + 137, id, 8), 0);
     const uint8_t timing[13] = {0x30, 0x30, 0x03, 0x06, 0x02, 0xA3, 0xA6, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x11};
     EXPECT_EQ(std::memcmp(r.data() + 145, timing, 13), 0);
@@ -66,7 +66,7 @@ TEST(DllGetTiming, LeavesTheBufferAloneWhenNothingIsFound) {
     const Request before = r;
     EXPECT_NE(DllGetTiming(0, 0x20, 0x90, 0x11223344, 0, r.data()), 0);
     EXPECT_EQ(r, before);
-    EXPECT_NE(DllGetTiming(0, 0xEC, 0x90, 0x582555D3, 0, nullptr), 0);
+    EXPECT_NE(DllGetTiming(0, 0xEC, 0x90, 0x589551D3, 0, nullptr), 0);
 }
 
 TEST(DllGetTiming, ConcurrentCallersEachGetTheirOwnRecord) {
@@ -78,7 +78,7 @@ TEST(DllGetTiming, ConcurrentCallersEachGetTheirOwnRecord) {
             for (int i = 0; i < 2000; ++i) {
                 Request r = request(second ? '7' : '9');
                 const int32_t result = second ? DllGetTiming(0, 0x98, 0x90, 0x763294D7, 0, r.data())
-                                              : DllGetTiming(0, 0xEC, 0x90, 0x582555D3, 0, r.data());
+                                              : DllGetTiming(0, 0xEC, 0x90, 0x589551D3, 0, r.data());
                 const uint8_t word = second ? 0x34 : 0x00;
                 if (result != 0 || r[155] != word || r[136] != (second ? 0x98 : 0xEC)) ++failures[t];
             }
@@ -131,7 +131,7 @@ TEST(DoPreformat, LeavesTheLayoutZeroWithoutUnitOrWithABadFlashCount) {
 }
 
 TEST(DllGetIDBlock, BuildsAPageForAKnownPartOnly) {
-    const uint8_t id[8] = {0xD3, 0x55, 0x25, 0x58, 0x9A, 0, 0, 0};
+    const uint8_t id[8] = {0xD3, 0x51, 0x95, 0x58, 0x9A, 0, 0, 0};
     const uint8_t info[3] = {1, 2, 3};
     uint8_t page[QUARTZ_LUT_ID_BLOCK_SIZE];
     std::memset(page, 0x11, sizeof page);

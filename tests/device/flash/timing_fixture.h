@@ -57,7 +57,7 @@ protected:
 };
 
 // The three known parts of the stand-in library.
-inline constexpr std::array<uint8_t, 4> kSamsungId = {0xD3, 0x55, 0x25, 0x58};
+inline constexpr std::array<uint8_t, 4> kSamsungId = {0xD3, 0x51, 0x95, 0x58};
 inline constexpr std::array<uint8_t, 4> kToshibaId = {0xD7, 0x94, 0x32, 0x76};
 inline constexpr std::array<uint8_t, 4> kHynixId = {0xD3, 0x85, 0x25, 0x00};
 inline constexpr std::array<uint8_t, 4> kSamsungCacheId = {0xDC, 0x90, 0x95, 0x54};
