@@ -52,9 +52,9 @@ void modeSense10(Controller& c, const Request& r, Reply& reply) {
 }
 
 void readCapacity10(Controller& c, const Request& r, Reply& reply) {
-    if (noMedium(c, r, reply)) return;
     uint32_t block = blockLength(c.luns[r.lun].layout.kind);
     uint64_t blocks = c.visibleArea(r.lun).sectors * proto::kSectorSize / block;
+    if (blocks == 0) return c.fail(r, reply, kMediumNotPresent);
     uint8_t data[8];
     putBig32(data, static_cast<uint32_t>(blocks - 1));
     putBig32(data + 4, block);

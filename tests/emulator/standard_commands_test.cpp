@@ -112,5 +112,16 @@ TEST_F(StandardCommands, RefusedArgumentsNeverReachTheDrive) {
     EXPECT_TRUE(drive->log().empty());
 }
 
+TEST_F(StandardCommands, LunWithoutSectorsIsNotReady) {
+    plugWithInfo(infoPage(0x15, 8192 * 256));   // the first area takes the whole flash
+    auto ready = none(Bytes(6, 0), 1);
+    EXPECT_EQ(ready.status, 2);
+    EXPECT_EQ(ready.sense[2], 0x02);
+    EXPECT_EQ(ready.sense[12], 0x3A);
+    Bytes data(8);
+    EXPECT_EQ(in(cdb12({proto::kOpReadCapacity10}), data, 1).status, 2);
+    EXPECT_EQ(none(Bytes(6, 0), 0).status, 0);
+}
+
 }  // namespace
 }  // namespace emutest
