@@ -58,6 +58,15 @@ TEST(FarmTest, DamagedStateFileIsNotReplacedByAFactoryNewDrive) {
     EXPECT_EQ(emu::Farm(folder.path(), 1).count(), 0);
 }
 
+TEST(FarmTest, OneFarmAtATimeUsesAFolder) {
+    TempFolder folder;
+    auto first = std::make_unique<emu::Farm>(folder.path(), 2);
+    ASSERT_EQ(first->count(), 2);
+    EXPECT_EQ(emu::Farm(folder.path(), 2).count(), 0);
+    first.reset();
+    EXPECT_EQ(emu::Farm(folder.path(), 2).count(), 2);
+}
+
 TEST(FarmTest, SixteenDrivesWorkAtOnce) {
     TempFolder folder;
     emu::Farm farm(folder.path(), 16);
