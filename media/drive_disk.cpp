@@ -14,6 +14,7 @@ DriveDisk::~DriveDisk() { releaseVolume(); }
 
 int DriveDisk::read(uint32_t lba, uint32_t count, void* buffer) {
     auto* bytes = static_cast<uint8_t*>(buffer);
+    if (unit_ > 1) return NT_ReadSectorsAligned(uint8_t(letter_), lba, count, bytes, unit_, vendorFlag_, area_);
     if (volume_) return NT_ReadWriteByHandle(volume_, lba, count, bytes, 1, vendorFlag_, area_);
     return NT_ReadWrite(uint8_t(letter_), lba, count, bytes, 1, vendorFlag_, area_);
 }
@@ -21,6 +22,7 @@ int DriveDisk::read(uint32_t lba, uint32_t count, void* buffer) {
 int DriveDisk::write(uint32_t lba, uint32_t count, const void* buffer) {
     // The sector commands take one buffer for both directions; a write only reads from it.
     auto* bytes = const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer));
+    if (unit_ > 1) return NT_WriteSectorsAligned(uint8_t(letter_), lba, count, bytes, unit_, vendorFlag_, area_);
     if (volume_) return NT_ReadWriteByHandle(volume_, lba, count, bytes, 0, vendorFlag_, area_);
     return NT_ReadWrite(uint8_t(letter_), lba, count, bytes, 0, vendorFlag_, area_);
 }
@@ -29,6 +31,7 @@ int DriveDisk::capacity(uint32_t& blocks, uint32_t& blockLength) {
     uint16_t length = 0;
     int r = NT_GetCapacity(uint8_t(letter_), &blocks, &length);
     blockLength = length;
+    if (r == 0 && length >= 512) unit_ = length / 512;
     return r;
 }
 

@@ -1,6 +1,8 @@
 // The sector-disk interface bound to a drive letter through the sector commands of device/:
 // each transfer by letter with its own handle, or through the volume handle while the volume is
-// held (locked and dismounted) for a format.
+// held (locked and dismounted) for a format. Transfers go in 512-byte sectors; after a capacity
+// query that finds longer blocks they go in the drive's blocks (sector numbers and counts then
+// multiples of the block).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@ private:
     uint8_t vendorFlag_;
     uint8_t area_;
     DeviceHandle volume_;
+    uint32_t unit_ = 1;
 };
 
 // The "RD" page's flash unit (sectors per flash block) of the drive; 0 when the page cannot be read.

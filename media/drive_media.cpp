@@ -1,9 +1,8 @@
 // The media routines on a drive letter: the sector-disk routines bound to the drive's sector
 // commands.
-#include "device/sector_io.h"
-#include "device/standard_commands.h"
 #include "media/drive_disk.h"
 #include "media/fat_format.h"
+#include "media/image_compare.h"
 #include "media/image_writers.h"
 #include "media/low_level_copy.h"
 #include "platform/sys/debug.h"
@@ -30,35 +29,6 @@ uint32_t CLowLevelCopy::GetFreeClusterSector(char drive) {
     DriveDisk disk(drive, 0, 0);
     return GetFreeClusterSector(disk);
 }
-
-namespace {
-
-// The CD-ROM area is written in device blocks: the disk's sectors are sent as blocks of the
-// drive's own length.
-class BlockDriveDisk : public SectorDisk {
-public:
-    BlockDriveDisk(char letter, uint8_t vendorFlag, uint8_t area) : letter_(letter), vendorFlag_(vendorFlag), area_(area) {}
-    int read(uint32_t, uint32_t, void*) override { return 1; }
-    int write(uint32_t lba, uint32_t count, const void* buffer) override {
-        return NT_WriteBlocks(uint8_t(letter_), lba / unit_, count / unit_, static_cast<const uint8_t*>(buffer), unit_,
-                              vendorFlag_, area_);
-    }
-    int capacity(uint32_t& blocks, uint32_t& blockLength) override {
-        uint16_t length = 0;
-        int r = NT_GetCapacity(uint8_t(letter_), &blocks, &length);
-        blockLength = length;
-        if (r == 0 && length >= 512) unit_ = length / 512;
-        return r;
-    }
-
-private:
-    char letter_;
-    uint8_t vendorFlag_;
-    uint8_t area_;
-    uint32_t unit_ = 1;
-};
-
-}  // namespace
 
 int DevWriteFile2RM(const char* path, char drive, uint32_t start, uint32_t areaSize, uint8_t vendorFlag,
                     uint8_t area, const TMediaSlot& slot) {
@@ -92,8 +62,29 @@ int DevWriteData2RM(uint8_t fill, char drive, uint32_t start, uint32_t count, ui
 
 int DevWriteFile2CD(const char* path, char drive, uint32_t start, uint8_t vendorFlag, uint8_t area) {
     plat::debugOut("DevWriteFile2CD: Write image file");
-    BlockDriveDisk disk(drive, vendorFlag, area);
+    DriveDisk disk(drive, vendorFlag, area);
     int r = WriteCdImage(disk, path, start);
     if (r == 0) plat::debugOut("DevWriteFile2CD: Write image file end");
     return r;
+}
+
+int compareSourceImageRaw(char drive, const char* path, int floppy, uint16_t* error) {
+    DriveDisk disk(drive, 0, 0);
+    return compareSourceImageRaw(disk, path, floppy, error);
+}
+
+int compareSourceImageRM(char drive, const char* path, uint16_t* error) {
+    DriveDisk disk(drive, 0, 0);
+    return compareSourceImageRM(disk, path, error);
+}
+
+int compareFileToDevSectors(char drive, const char* path, int readMode, uint32_t start, uint16_t* error) {
+    // The per-sector security read belongs to the security-area commands, which the device layer
+    // does not offer yet: such a compare fails as a failed drive read.
+    if (readMode != 1) {
+        if (error) *error = kErrFlashRead;
+        return error ? 5 : 1;
+    }
+    DriveDisk disk(drive, 1, 0);
+    return compareFileToDevSectors(disk, path, start, error);
 }

@@ -1,13 +1,9 @@
 #include "media/image_writers.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <memory>
 
-#include "platform/fs/fs.h"
+#include "media/host_image_file.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
 
@@ -17,44 +13,13 @@ constexpr uint32_t kPieceBytes = 65536;
 constexpr uint32_t kPieceSectors = kPieceBytes / SectorDisk::kSectorBytes;
 constexpr uint64_t kLargest32BitSize = 0xFFFFFFFFull;
 
-class ImageFile {
-public:
-    explicit ImageFile(const char* path) : fd_(path ? ::open(plat::fs::hostPath(path).c_str(), O_RDONLY | O_CLOEXEC) : -1) {}
-    ~ImageFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ImageFile(const ImageFile&) = delete;
-    ImageFile& operator=(const ImageFile&) = delete;
-    bool isOpen() const { return fd_ >= 0; }
-    bool size(uint64_t& bytes) const {
-        struct stat st;
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        bytes = uint64_t(st.st_size);
-        return true;
-    }
-    enum Read { kRead, kFailed, kShort };
-    // Reads exactly `bytes` at `offset`.
-    Read readAt(uint8_t* buffer, uint32_t bytes, uint64_t offset) const {
-        uint32_t got = 0;
-        while (got < bytes) {
-            ssize_t n = ::pread(fd_, buffer + got, bytes - got, off_t(offset + got));
-            if (n < 0) return kFailed;
-            if (n == 0) return kShort;
-            got += uint32_t(n);
-        }
-        return kRead;
-    }
-
-private:
-    int fd_;
-};
 
 uint32_t sectorsOf(uint64_t bytes) { return uint32_t((bytes + SectorDisk::kSectorBytes - 1) / SectorDisk::kSectorBytes); }
 
 }  // namespace
 
 int WriteImageFile(SectorDisk& disk, const char* path, uint32_t start, uint64_t limitBytes, bool wideSize) {
-    ImageFile file(path);
+    HostImageFile file(path);
     if (!file.isOpen()) return 1;
     uint64_t size = 0;
     if (!file.size(size)) return 1;
@@ -67,7 +32,7 @@ int WriteImageFile(SectorDisk& disk, const char* path, uint32_t start, uint64_t 
     for (uint64_t offset = 0; offset < size; offset += kPieceBytes) {
         const uint32_t bytes = size - offset < kPieceBytes ? uint32_t(size - offset) : kPieceBytes;
         std::memset(piece.get(), 0, kPieceBytes);
-        if (file.readAt(piece.get(), bytes, offset) != ImageFile::kRead) return 4;
+        if (file.readAt(piece.get(), bytes, offset) != HostImageFile::kRead) return 4;
         const uint32_t sectors = sectorsOf(bytes);
         if (disk.write(sector, sectors, piece.get()) != 0) return 5;
         sector += sectors;
@@ -101,7 +66,7 @@ int WriteCdImage(SectorDisk& disk, const char* path, uint32_t start) {
     if (blocks == 0 || blockLength == 0 || blockLength % SectorDisk::kSectorBytes != 0 || blockLength > kPieceBytes)
         return 18;
     const uint32_t unit = blockLength / SectorDisk::kSectorBytes;
-    ImageFile file(path);
+    HostImageFile file(path);
     if (!file.isOpen()) return 1;
     uint64_t size = 0;
     if (!file.size(size)) return 1;
@@ -112,8 +77,8 @@ int WriteCdImage(SectorDisk& disk, const char* path, uint32_t start) {
     for (uint64_t offset = 0; offset < size; offset += kPieceBytes) {
         const uint32_t bytes = size - offset < kPieceBytes ? uint32_t(size - offset) : kPieceBytes;
         std::memset(piece.get(), 0, kPieceBytes);
-        const ImageFile::Read read = file.readAt(piece.get(), bytes, offset);
-        if (read != ImageFile::kRead) return read == ImageFile::kFailed ? 5 : 6;
+        const HostImageFile::Read read = file.readAt(piece.get(), bytes, offset);
+        if (read != HostImageFile::kRead) return read == HostImageFile::kFailed ? 5 : 6;
         const uint32_t count = (sectorsOf(bytes) + unit - 1) / unit;
         if (disk.write(block * unit, count * unit, piece.get()) != 0) return 7;
         block += count;

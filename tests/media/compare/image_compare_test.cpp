@@ -1,0 +1,221 @@
+// The QC image compares: a drive that holds an image compares equal, also where it differs in
+// the skipped bytes, and fails on any other changed byte.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "media/fat_format.h"
+#include "media/image_compare.h"
+#include "media/image_disk.h"
+#include "media/low_level_copy.h"
+#include "platform/sys/clock.h"
+#include "tests/media/support/image_tools.h"
+#include "tests/media/support/memory_disk.h"
+
+using namespace media_test;
+
+namespace {
+
+class CompareFixture : public ::testing::Test {
+protected:
+    TempFolder folder;
+    plat::VirtualClock clock;
+    plat::ScopedClock useClock{clock};
+    uint16_t error = 0;
+
+    // A removable image: formatted, with a few files, `sectors` long.
+    std::string removableImage(uint32_t sectors, uint8_t preferFat32, uint32_t mbr) {
+        const std::string image = makeImage(folder / "source.img", sectors);
+        ImageDisk disk(image);
+        TFormatOptions o{};
+        o.PreferFat32 = preferFat32;
+        o.Mbr = mbr;
+        o.BootSectorLabel = 1;
+        TMediaSlot slot;
+        uint8_t bits = 0;
+        EXPECT_EQ(buildTable(disk, 0, sectors, "IMAGE", &bits, o, 0, slot), 0);
+        writeFile(folder / "tree/A FILE.TXT", std::string(40000, 'a'));
+        writeFile(folder / "tree/SUB/B.BIN", std::string(5000, 'b'));
+        CLowLevelCopy copier;
+        EXPECT_EQ(copier.MyCopyFiles(disk, slot.FormattedVolumeStart, (folder / "tree").c_str()), 0);
+        return image;
+    }
+
+    // A drive holding the image, a little larger than it.
+    static MemoryDisk driveWith(const std::string& image, uint32_t extraSectors = 64) {
+        std::ifstream in(image, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        MemoryDisk drive(uint32_t(bytes.size() / 512) + extraSectors);
+        std::copy(bytes.begin(), bytes.end(), drive.bytes.begin());
+        return drive;
+    }
+};
+
+struct ByteChange {
+    const char* name;
+    uint8_t preferFat32;
+    uint32_t mbr;
+    // Where the byte lies: a sector found from the drive's layout and an offset in it.
+    enum Where { kSector0, kBoot, kFirstRootEntry, kFileData } where;
+    uint32_t offset;
+    int expected;
+};
+
+class RemovableCompare : public CompareFixture, public ::testing::WithParamInterface<ByteChange> {};
+
+TEST_P(RemovableCompare, ChangedByte) {
+    const ByteChange& c = GetParam();
+    const uint32_t sectors = c.preferFat32 ? 0x30000 : 60000;
+    const std::string image = removableImage(sectors, c.preferFat32, c.mbr);
+    MemoryDisk drive = driveWith(image);
+    ASSERT_EQ(compareSourceImageRM(drive, image.c_str(), &error), 0) << error;
+
+    const uint8_t* mbr = drive.bytes.data();
+    const uint32_t volume = c.mbr ? le32(mbr + 454) : 0;
+    const uint8_t* boot = drive.bytes.data() + volume * 512;
+    const bool fat32 = le16(boot + 22) == 0;
+    const uint32_t fatEnd = volume + le16(boot + 14) + boot[16] * (fat32 ? le32(boot + 36) : le16(boot + 22));
+    const uint32_t rootSectors = le16(boot + 17) / 16;
+    size_t at = 0;
+    switch (c.where) {
+        case ByteChange::kSector0: at = c.offset; break;
+        case ByteChange::kBoot: at = size_t(volume) * 512 + c.offset; break;
+        case ByteChange::kFirstRootEntry: at = size_t(fatEnd) * 512 + c.offset; break;
+        case ByteChange::kFileData: at = size_t(fatEnd + rootSectors) * 512 + boot[13] * 512 * 3 + c.offset; break;
+    }
+    drive.bytes[at] ^= 0x5A;
+    error = 0;
+    EXPECT_EQ(compareSourceImageRM(drive, image.c_str(), &error), c.expected);
+    EXPECT_EQ(error, c.expected == 0 ? 0 : kErrCompareImage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, RemovableCompare,
+    ::testing::Values(ByteChange{"MbrDiskSignature", 0, 1, ByteChange::kSector0, 441, 0},
+                      ByteChange{"MbrBootCode", 0, 1, ByteChange::kSector0, 100, 12},
+                      ByteChange{"Fat16Label", 0, 0, ByteChange::kBoot, 45, 0},
+                      ByteChange{"Fat16Serial", 0, 0, ByteChange::kBoot, 40, 14},
+                      ByteChange{"Fat16BootCode", 0, 1, ByteChange::kBoot, 200, 15},
+                      ByteChange{"Fat32LabelBytes", 1, 0, ByteChange::kBoot, 75, 15},
+                      ByteChange{"Fat32OldLabelBytes", 1, 0, ByteChange::kBoot, 50, 0},
+                      ByteChange{"RootLastAccess", 0, 1, ByteChange::kFirstRootEntry, 32 * 3 + 18, 0},
+                      ByteChange{"RootName", 0, 1, ByteChange::kFirstRootEntry, 32 * 3 + 1, 17},
+                      ByteChange{"Fat32RootLastAccess", 1, 1, ByteChange::kFirstRootEntry, 32 * 3 + 19, 0},
+                      ByteChange{"Fat32RootName", 1, 1, ByteChange::kFirstRootEntry, 32 * 3 + 2, 20},
+                      ByteChange{"FileData", 0, 1, ByteChange::kFileData, 7, 25},
+                      ByteChange{"Fat32FileData", 1, 0, ByteChange::kFileData, 7, 25}),
+    [](const ::testing::TestParamInfo<ByteChange>& info) { return std::string(info.param.name); });
+
+TEST_F(CompareFixture, RawImageComparesEveryByteItHas) {
+    const std::string image = folder / "cd.iso";
+    writeFile(image, std::string(100000, 'r'));
+    MemoryDisk drive = driveWith(image);
+    EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 0, &error), 0);
+    drive.bytes[441] ^= 1;
+    EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 0, &error), 13);
+    EXPECT_EQ(error, kErrCompareImage);
+    drive.bytes[441] ^= 1;
+    drive.bytes[99999] ^= 1;
+    EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 0, &error), 15);
+    drive.bytes[99999] ^= 1;
+    drive.bytes[100000] ^= 1;
+    EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 0, &error), 0) << "beyond the image";
+    EXPECT_EQ(compareSourceImageRaw(drive, (folder / "none").c_str(), 0, &error), 10);
+    EXPECT_EQ(error, kErrImageFile);
+    drive.failCapacity = true;
+    EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 0, &error), 2);
+    EXPECT_EQ(error, kErrReadCapacity);
+    EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 0, nullptr), 1);
+}
+
+TEST_F(CompareFixture, FloppyImageShorterThanTheDeviceFailsBeforeReadingIt) {
+    const std::string image = folder / "floppy.img";
+    writeFile(image, std::string(2880 * 512 - 512, 'f'));
+    MemoryDisk drive(2880);
+    EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 1, &error), 4);
+    EXPECT_EQ(error, kErrReadImage);
+    EXPECT_TRUE(drive.log.empty());
+}
+
+TEST_F(CompareFixture, FloppyImageSkipsLabelAndLastAccessDates) {
+    const std::string image = makeImage(folder / "floppy.img", 2880);
+    {
+        ImageDisk disk(image);
+        TFormatOptions o{};
+        o.BootSectorLabel = 1;
+        TMediaSlot slot;
+        uint8_t bits = 0;
+        ASSERT_EQ(buildTable(disk, 0, 2880, "FLOPPY", &bits, o, 0, slot), 0);
+    }
+    MemoryDisk drive = driveWith(image, 0);
+    drive.bytes[45] ^= 1;
+    drive.bytes[9728 + 18] ^= 1;
+    EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 1, &error), 0);
+    drive.bytes[9728 + 17] ^= 1;
+    EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 1, &error), 8);
+    drive.bytes[9728 + 17] ^= 1;
+    drive.bytes[0x6600 + 5] ^= 1;
+    EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 1, &error), 9);
+}
+
+TEST_F(CompareFixture, FileAgainstConsecutiveSectors) {
+    const std::string file = folder / "hidden.bin";
+    writeFile(file, std::string(40000, 'h'));
+    MemoryDisk drive(200);
+    std::fill(drive.bytes.begin() + 16 * 512, drive.bytes.begin() + 16 * 512 + 40000, 'h');
+    EXPECT_EQ(compareFileToDevSectors(drive, file.c_str(), 16, &error), 0);
+    drive.bytes[16 * 512 + 39999] = 'x';
+    EXPECT_EQ(compareFileToDevSectors(drive, file.c_str(), 16, &error), 8);
+    drive.bytes[16 * 512 + 39999] = 'h';
+    drive.bytes[16 * 512] = 'x';
+    EXPECT_EQ(compareFileToDevSectors(drive, file.c_str(), 16, &error), 6);
+    EXPECT_EQ(compareFileToDevSectors(drive, (folder / "none").c_str(), 16, &error), 3);
+}
+
+TEST_F(CompareFixture, RegionCompareRefusesSmallBuffers) {
+    const std::string file = folder / "f";
+    writeFile(file, std::string(512, 0));
+    HostImageFile image(file.c_str());
+    MemoryDisk drive(8);
+    uint8_t a[512], b[512];
+    EXPECT_EQ(compareDevImageFile(&image, drive, 0, 1, a, b, 32767, 1, &error), 1);
+    EXPECT_EQ(error, kErrSoftware);
+    EXPECT_EQ(compareDevImageFile(&image, drive, 0, 0, a, b, 32767, 1, &error), 0);
+    std::vector<uint8_t> big(32768);
+    EXPECT_EQ(compareRootDirEntries(&image, drive, 0, 129, big.data(), big.data(), 32768, 1, &error), 240);
+}
+
+TEST_F(CompareFixture, BootSectorCompareSkipsTheDiskSignature) {
+    std::vector<uint8_t> a(512, 1), b(512, 1);
+    b[440] = b[443] = 9;
+    EXPECT_EQ(myBootSectormemcmp(a.data(), b.data(), 512), 0u);
+    b[444] = 9;
+    EXPECT_EQ(myBootSectormemcmp(a.data(), b.data(), 512), 445u);
+    EXPECT_EQ(CompareBytes(a.data(), b.data(), 512), 441u);
+}
+
+TEST_F(CompareFixture, RootDirectoryLabel) {
+    struct Case {
+        const char* first;  // 11 name bytes of entry 0
+        uint8_t attribute;
+        const char* expected;
+    };
+    const Case cases[] = {{"MY LABEL   ", 0x28, "MY LABEL"}, {"\0\0\0\0\0\0\0\0\0\0\0", 0, ""},
+                          {"\xE5OLD    TXT", 0x20, "\xE5OLD    TXT"}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> root(32 * 32, 0);
+        std::memcpy(root.data(), c.first, 11);
+        root[11] = c.attribute;
+        char label[12] = {};
+        EXPECT_EQ(GetRootDirVolumeLabel(root.data(), label), 0);
+        EXPECT_STREQ(label, c.expected);
+    }
+    std::vector<uint8_t> full(32 * 32, 'F');
+    for (int i = 0; i < 32; ++i) full[i * 32 + 11] = 0x20;
+    char label[12] = {};
+    EXPECT_EQ(GetRootDirVolumeLabel(full.data(), label), 2);
+    EXPECT_EQ(GetRootDirVolumeLabel(nullptr, label), 1);
+}
+
+}  // namespace
