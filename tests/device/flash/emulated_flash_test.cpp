@@ -1,0 +1,63 @@
+// Flash identification and timing on a factory-new emulated drive: what the emulator reports and
+// what the stand-in timing library knows fit together.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "app/records/slot_data.h"
+#include "device/controller_codes.h"
+#include "device/flash_detail.h"
+#include "device/flash_timing.h"
+#include "device/info_pages.h"
+#include "platform/storage/emu/emulator_backend.h"
+#include "platform/sys/clock.h"
+#include "tests/device/flash/timing_fixture.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+class EmulatedFlash : public TimingFixture {
+protected:
+    EmulatedFlash() {
+        fs::remove_all(folder_);
+        auto backend = std::make_unique<plat::storage::EmulatorBackend>(folder_.string(), 1);
+        emulator_ = backend.get();
+        plat::storage::installBackend(std::move(backend));
+    }
+    ~EmulatedFlash() override {
+        plat::storage::installBackend(nullptr);
+        fs::remove_all(folder_);
+    }
+
+    fs::path folder_ = fs::temp_directory_path() / ("txk-flash-" + std::to_string(::getpid()));
+    plat::storage::EmulatorBackend* emulator_;
+    plat::VirtualClock clock_;
+    plat::ScopedClock useClock_{clock_};
+};
+
+TEST_F(EmulatedFlash, AFactoryDriveIsIdentifiedAndItsTimingFound) {
+    TSlotData slot;
+    ASSERT_EQ(getFlashDetails('D', &slot.FlashDetail), 0);
+    EXPECT_EQ(slot.FlashDetail.Maker, 0xEC);
+    EXPECT_EQ(slot.FlashDetail.ChipEnables, 1);
+    EXPECT_EQ(slot.FlashDetail.UnitSectors, 256u);
+    EXPECT_EQ(slot.FlashDetail.ChipSizeMB, 1024u);
+
+    ASSERT_EQ(NT_ReadInfoBlock('D', nullptr, slot.InfoPage), 0);
+    std::memcpy(slot.FirmwareInfo, slot.InfoPage + 148, 8);
+    advanced("");
+    EXPECT_EQ(GetMPFlashTiming(ControllerCodeK461, slot.FirmwareInfo, &slot.FlashDetail, slot.InfoPage, slot.RdPage,
+                               block.data(), path),
+              0);
+    EXPECT_EQ(block[0xF4], 0x30) << "the record of the factory part";
+}
+
+TEST_F(EmulatedFlash, AnRdPageWithoutItsMarkIsRefused) {
+    emulator_->farm().drive(0).adjust([](emu::DriveState& s) { s.pages["RD"][0] = 0xA4; });
+    TFlashDetail detail;
+    EXPECT_EQ(getFlashDetails('D', &detail), 18);
+}
+
+}  // namespace
