@@ -99,8 +99,10 @@ int getFlashDetails(uint8_t letter, TFlashDetail* out) {
     out->RdByte1 = rd[proto::rd::kChips];
     out->RdWord2 = little16(rd + proto::rd::kPagesPerBlock);
     out->UnitSectors = little16(rd + proto::rd::kUnitSectors);
-    if (out->RdByte1 == 0 || out->RdWord2 == 0 || out->UnitSectors == 0) return 20;
     out->RdByte35 = rd[proto::rd::kInterleave];
+    if (out->RdByte1 == 0 || out->RdWord2 == 0 || out->UnitSectors == 0) return 20;
+    // Chip and die counts index per-die fields of the "RD" page later: no more than it holds.
+    if (out->RdByte1 > kMaxChipEnables || out->RdByte35 > kMaxChipEnables) return 20;
 
     if (out->ChipEnables == 0 || out->ChipEnables > kMaxChipEnables) return 4;
 

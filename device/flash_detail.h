@@ -12,8 +12,9 @@ inline constexpr uint8_t kMaxChipEnables = 16;
 
 // Fills out for the drive on letter: 0; 1 null output; 2 flash ID failed; 3 direct operation
 // failed; 4 chip-enable count 0 or above kMaxChipEnables; 17 "RD" page not readable; 18 "RD"
-// byte 0 not 0xA5; 19 "RD" byte 18 not 2; 20 a zero unit value in the "RD" page; 21 information
-// block not readable; 23 chip size unknown.
+// byte 0 not 0xA5; 19 "RD" byte 18 not 2; 20 a zero unit value in the "RD" page, or a chip or
+// die count (bytes 1 and 35) above kMaxChipEnables; 21 information block not readable; 23 chip
+// size unknown.
 int getFlashDetails(uint8_t letter, TFlashDetail* out);
 
 // Chip size in MB by NAND device-ID byte; 0 for a byte not in the table.

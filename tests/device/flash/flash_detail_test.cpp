@@ -54,6 +54,8 @@ TEST_F(FlashDetails, EachFailingCheckGivesItsOwnResult) {
         {"rd byte 1", [](FlashDrive& f) { f.rd[1] = 0; }, 20},
         {"rd bytes 2-3", [](FlashDrive& f) { f.rd[2] = 0; }, 20},
         {"rd unit", [](FlashDrive& f) { f.rd[5] = 0; }, 20},
+        {"rd chips past the page's dies", [](FlashDrive& f) { f.rd[1] = 17; }, 20},
+        {"rd dies past the page's dies", [](FlashDrive& f) { f.rd[35] = 200; }, 20},
         {"no chip enable", [](FlashDrive& f) { f.status[7] = 0; f.infoReadable = false; }, 4},
         {"chip enables past the rd page's dies", [](FlashDrive& f) { f.status[7] = 17; }, 4},
         {"info unreadable", [](FlashDrive& f) { f.infoReadable = false; }, 21},
@@ -68,8 +70,10 @@ TEST_F(FlashDetails, EachFailingCheckGivesItsOwnResult) {
     EXPECT_EQ(getFlashDetails(kLetter, nullptr), 1);
 }
 
-TEST_F(FlashDetails, SixteenChipEnablesAreAccepted) {
+TEST_F(FlashDetails, SixteenChipEnablesChipsAndDiesAreAccepted) {
     flash.status[7] = 16;
+    flash.rd[1] = 16;
+    flash.rd[35] = 16;
     TFlashDetail d;
     EXPECT_EQ(getFlashDetails(kLetter, &d), 0);
     EXPECT_EQ(d.ChipEnables, 16);
