@@ -3,6 +3,7 @@
 // responder for drives that must act on the data (a sector store, a corrupting read-back).
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -85,10 +86,10 @@ public:
         reply.transportError = a.transportError;
         reply.status = a.status;
         reply.senseLength = static_cast<uint32_t>(std::min<size_t>(a.sense.size(), plat::storage::kSenseLength));
-        std::memcpy(reply.sense, a.sense.data(), reply.senseLength);
+        std::copy_n(a.sense.begin(), reply.senseLength, reply.sense);
         if (c.direction == plat::storage::kDataIn && c.buffer) {
             reply.transferred = static_cast<uint32_t>(std::min<size_t>(a.data.size(), c.length));
-            std::memcpy(c.buffer, a.data.data(), reply.transferred);
+            std::copy_n(a.data.begin(), reply.transferred, static_cast<uint8_t*>(c.buffer));
         }
         return reply;
     }
