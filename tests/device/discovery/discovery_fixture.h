@@ -69,6 +69,26 @@ protected:
 
     TestLetter& add(char letter, const DriveSpec& s) {
         TestLetter& t = letters_[letter - 'A'];
+        fill(t, letter, s);
+        fake::Drive& d = backend_->letter(letter);
+        d.identity = t.identity;
+        d.responder = [&t](const plat::storage::Command& c) { return t.answer(c); };
+        return t;
+    }
+
+    // A physical drive (no letter) with the information block's mode byte.
+    TestLetter& addPhysical(int number, const DriveSpec& s, uint8_t mode) {
+        TestLetter& t = physicals_[number];
+        fill(t, 0, s);
+        t.identity.physicalDrive = number;
+        t.block[390] = mode;
+        fake::Drive& d = backend_->physical(number);
+        d.identity = t.identity;
+        d.responder = [&t](const plat::storage::Command& c) { return t.answer(c); };
+        return t;
+    }
+
+    static void fill(TestLetter& t, char letter, const DriveSpec& s) {
         plat::storage::Identity& id = t.identity;
         id.letter = letter;
         id.deviceId = s.deviceId;
@@ -94,10 +114,6 @@ protected:
         t.block[382] = static_cast<uint8_t>(s.code);
         t.block[383] = static_cast<uint8_t>(s.code >> 8);
         t.block[385] = s.lun;
-        fake::Drive& d = backend_->letter(letter);
-        d.identity = id;
-        d.responder = [&t](const plat::storage::Command& c) { return t.answer(c); };
-        return t;
     }
 
     // A drive with a serial number on one removable LUN.
@@ -124,6 +140,7 @@ protected:
 private:
     fake::Backend* backend_;
     std::array<TestLetter, 26> letters_;
+    std::array<TestLetter, 27> physicals_;
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
 };

@@ -206,3 +206,37 @@ TEST(UsbStorKeyName, TrimsTrailingBlanksAndWritesInnerOnesAsUnderscores) {
 }
 
 }  // namespace
+
+namespace {
+
+using PhysicalSearch = DiscoveryFixture;
+
+TEST_F(PhysicalSearch, GivesEverySupportedDriveFromOneItsOwnSlot) {
+    DriveSpec s;
+    s.deviceId = s.serial = "P";
+    addPhysical(0, s, 3);
+    addPhysical(2, s, 0xFF);
+    DriveSpec foreign = s;
+    foreign.signatureAt32 = "";
+    addPhysical(3, foreign, 3);
+    s.lun = 1;
+    addPhysical(5, s, 3);
+
+    ASSERT_EQ(FindPhysicalDevices(&table, 0, nullptr, 1), 0);
+    ASSERT_EQ(table.Count, 2) << "drive 0 is the system disk, drive 3 another family";
+    EXPECT_EQ(table.Slots[0].DriveLetters[0], 2);
+    EXPECT_EQ(table.Slots[1].DriveLetters[0], 5);
+    EXPECT_EQ(table.Slots[1].LunOfLetter[0], 1);
+}
+
+TEST_F(PhysicalSearch, TheModeCheckRefusesADriveThatNeedsAPreformat) {
+    DriveSpec s;
+    s.deviceId = "P";
+    addPhysical(1, s, 4);
+    EXPECT_EQ(FindPhysicalDevices(&table, 0, nullptr, 1), 15);
+    EXPECT_EQ(table.Count, 0);
+    EXPECT_EQ(FindPhysicalDevices(&table, 0, nullptr, 0), 0);
+    EXPECT_EQ(table.Count, 1);
+}
+
+}  // namespace
