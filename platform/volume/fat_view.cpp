@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -200,17 +201,19 @@ bool FatView::isEndOfChain(uint32_t value) const {
     return value < 2 || value >= bad || value >= info_.totalClusters + 2;
 }
 
+bool FatView::readCluster(uint32_t cluster, uint8_t* buffer) {
+    const uint32_t clusterSectors = info_.sectorsPerCluster * (info_.bytesPerSector / 512);
+    return source_->read(dataStart_ + uint64_t(cluster - 2) * clusterSectors, clusterSectors, buffer);
+}
+
 std::optional<std::vector<uint8_t>> FatView::readChain(uint32_t first, uint64_t limit) {
     std::vector<uint8_t> bytes;
-    const uint32_t clusterSectors = info_.sectorsPerCluster * (info_.bytesPerSector / 512);
-    const size_t clusterBytes = size_t(clusterSectors) * 512;
+    const size_t clusterBytes = size_t(info_.sectorsPerCluster) * info_.bytesPerSector;
     uint64_t steps = 0;
     for (uint32_t c = first; !isEndOfChain(c) && bytes.size() < limit; c = nextCluster(c)) {
         if (++steps > info_.totalClusters) return std::nullopt;  // a loop in the chain
         bytes.resize(bytes.size() + clusterBytes);
-        if (!source_->read(dataStart_ + uint64_t(c - 2) * clusterSectors, clusterSectors,
-                           bytes.data() + bytes.size() - clusterBytes))
-            return std::nullopt;
+        if (!readCluster(c, bytes.data() + bytes.size() - clusterBytes)) return std::nullopt;
     }
     return bytes;
 }
@@ -260,6 +263,38 @@ std::optional<std::vector<uint8_t>> FatView::readFile(const std::string& path) {
     if (!bytes || bytes->size() < file->size) return std::nullopt;
     bytes->resize(size_t(file->size));
     return bytes;
+}
+
+std::unique_ptr<FatFile> FatView::openFile(const std::string& path) {
+    auto file = find(path);
+    if (!file || file->isDirectory()) return nullptr;
+    return std::unique_ptr<FatFile>(new FatFile(*this, file->firstCluster, file->size));
+}
+
+FatFile::FatFile(FatView& view, uint32_t firstCluster, uint64_t size)
+    : view_(view), cluster_(firstCluster), size_(size),
+      clusterData_(size_t(view.info_.sectorsPerCluster) * view.info_.bytesPerSector) {}
+
+uint32_t FatFile::read(uint8_t* buffer, uint32_t bytes) {
+    uint32_t done = 0;
+    const size_t clusterBytes = clusterData_.size();
+    while (done < bytes && position_ < size_) {
+        const size_t inCluster = size_t(position_ % clusterBytes);
+        if (inCluster == 0 && position_ != 0) {
+            cluster_ = view_.nextCluster(cluster_);
+            loaded_ = false;
+        }
+        if (!loaded_) {
+            if (view_.isEndOfChain(cluster_) || !view_.readCluster(cluster_, clusterData_.data())) break;
+            loaded_ = true;
+        }
+        const uint64_t left = std::min<uint64_t>(size_ - position_, clusterBytes - inCluster);
+        const uint32_t take = uint32_t(std::min<uint64_t>(left, bytes - done));
+        std::memcpy(buffer + done, clusterData_.data() + inCluster, take);
+        done += take;
+        position_ += take;
+    }
+    return done;
 }
 
 }  // namespace plat::volume

@@ -43,6 +43,28 @@ struct DirectoryEntry {
     bool isDirectory() const { return (attributes & 0x10) != 0; }
 };
 
+class FatView;
+
+// A file of a view open for reading from its start.
+class FatFile {
+public:
+    uint64_t size() const { return size_; }
+    // Reads up to `bytes` from the current position: the count read, 0 at the end or when a
+    // sector cannot be read.
+    uint32_t read(uint8_t* buffer, uint32_t bytes);
+
+private:
+    friend class FatView;
+    FatFile(FatView& view, uint32_t firstCluster, uint64_t size);
+
+    FatView& view_;
+    uint32_t cluster_;
+    uint64_t size_;
+    uint64_t position_ = 0;
+    std::vector<uint8_t> clusterData_;
+    bool loaded_ = false;
+};
+
 class FatView {
 public:
     // The volume at sector 0 of the source, or behind the MBR in partition 1; nullptr when
@@ -55,9 +77,13 @@ public:
     std::optional<std::vector<DirectoryEntry>> list(const std::string& path);
     std::optional<DirectoryEntry> find(const std::string& path);
     std::optional<std::vector<uint8_t>> readFile(const std::string& path);
+    // nullptr when the path is no file.
+    std::unique_ptr<FatFile> openFile(const std::string& path);
 
 private:
+    friend class FatFile;
     FatView() = default;
+    bool readCluster(uint32_t cluster, uint8_t* buffer);
     bool load(uint64_t volumeStart);
     uint32_t nextCluster(uint32_t cluster) const;
     std::optional<std::vector<uint8_t>> readChain(uint32_t first, uint64_t limit);

@@ -1,0 +1,90 @@
+#include "media/path_access.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include "platform/fs/fs.h"
+#include "platform/fs/host_listing.h"
+
+namespace {
+
+class HostReader : public PathAccess::Reader {
+public:
+    explicit HostReader(int fd) : fd_(fd) {}
+    ~HostReader() override { ::close(fd_); }
+    uint32_t read(uint8_t* buffer, uint32_t bytes) override {
+        uint32_t done = 0;
+        while (done < bytes) {
+            ssize_t n = ::read(fd_, buffer + done, bytes - done);
+            if (n <= 0) break;
+            done += uint32_t(n);
+        }
+        return done;
+    }
+
+private:
+    int fd_;
+};
+
+class VolumeReader : public PathAccess::Reader {
+public:
+    explicit VolumeReader(std::unique_ptr<plat::volume::FatFile> file) : file_(std::move(file)) {}
+    uint32_t read(uint8_t* buffer, uint32_t bytes) override { return file_->read(buffer, bytes); }
+
+private:
+    std::unique_ptr<plat::volume::FatFile> file_;
+};
+
+}  // namespace
+
+plat::volume::FatView* PathAccess::view(const std::string& path, std::string& rest) {
+    if (!plat::fs::isDrivePath(path)) return nullptr;
+    const char letter = char(std::toupper(static_cast<unsigned char>(path[0])));
+    rest = path.substr(2);
+    auto found = views_.find(letter);
+    if (found == views_.end()) found = views_.emplace(letter, plat::volume::openLetter(letter)).first;
+    return found->second.get();
+}
+
+std::optional<std::vector<PathAccess::Entry>> PathAccess::list(const std::string& folder) {
+    std::vector<Entry> entries;
+    std::string rest;
+    if (plat::fs::isDrivePath(folder)) {
+        plat::volume::FatView* v = view(folder, rest);
+        auto listing = v ? v->list(rest) : std::nullopt;
+        if (!listing) return std::nullopt;
+        for (const auto& e : *listing) entries.push_back({e.name, e.isDirectory()});
+        return entries;
+    }
+    auto listing = plat::fs::listFolder(folder);
+    if (!listing) return std::nullopt;
+    for (const auto& r : *listing) entries.push_back({r.name, r.isDirectory()});
+    return entries;
+}
+
+std::optional<uint64_t> PathAccess::fileSize(const std::string& file) {
+    std::string rest;
+    if (plat::fs::isDrivePath(file)) {
+        plat::volume::FatView* v = view(file, rest);
+        auto entry = v ? v->find(rest) : std::nullopt;
+        if (!entry || entry->isDirectory()) return std::nullopt;
+        return entry->size;
+    }
+    return plat::fs::fileSize(file);
+}
+
+std::unique_ptr<PathAccess::Reader> PathAccess::open(const std::string& file) {
+    std::string rest;
+    if (plat::fs::isDrivePath(file)) {
+        plat::volume::FatView* v = view(file, rest);
+        auto opened = v ? v->openFile(rest) : nullptr;
+        if (!opened) return nullptr;
+        return std::make_unique<VolumeReader>(std::move(opened));
+    }
+    if (!plat::fs::opensAsFile(file)) return nullptr;
+    int fd = ::open(plat::fs::hostPath(file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_unique<HostReader>(fd);
+}

@@ -1,0 +1,96 @@
+// The folder compares between host trees, and between a host tree and the copy on a drive.
+#include <gtest/gtest.h>
+
+#include "media/fat_format.h"
+#include "media/folder_compare.h"
+#include "media/image_disk.h"
+#include "media/low_level_copy.h"
+#include "platform/sys/clock.h"
+#include "tests/media/support/image_tools.h"
+#include "tests/platform/volume/image_backend.h"
+
+using namespace media_test;
+
+namespace {
+
+class FolderCompareFixture : public ::testing::Test {
+protected:
+    TempFolder folder;
+    plat::VirtualClock clock;
+    plat::ScopedClock useClock{clock};
+    std::string source = folder / "source";
+    std::string copy = folder / "copy";
+
+    void SetUp() override {
+        for (const std::string& root : {source, copy}) {
+            writeFile(root + "/a.txt", "alpha");
+            writeFile(root + "/empty", "");
+            writeFile(root + "/sub/b.bin", std::string(70000, 'b'));
+            writeFile(root + "/sub/deeper/c.txt", "gamma");
+        }
+    }
+    void TearDown() override { plat::storage::installBackend(nullptr); }
+};
+
+TEST_F(FolderCompareFixture, EqualTreesCompareEqualBothWays) {
+    EXPECT_EQ(CompareFolderContent(source.c_str(), copy.c_str()), 0);
+    EXPECT_EQ(CompareFolderSize(copy.c_str(), source.c_str()), 0);
+}
+
+TEST_F(FolderCompareFixture, ChangesFailTheWalkWithWhereTheyAre) {
+    writeFile(copy + "/sub/b.bin", std::string(69999, 'b') + "x");
+    EXPECT_EQ(CompareFolderContent(source.c_str(), copy.c_str()), 3);
+    EXPECT_EQ(CompareFolderSize(source.c_str(), copy.c_str()), 0) << "same size";
+    EXPECT_EQ(CompareFileContent((source + "/sub/b.bin").c_str(), (copy + "/sub/b.bin").c_str()), 9);
+    writeFile(copy + "/a.txt", "alphabet");
+    EXPECT_EQ(CompareFolderContent(source.c_str(), copy.c_str()), 4);
+    EXPECT_EQ(CompareFolderSize(source.c_str(), copy.c_str()), 4);
+    EXPECT_EQ(CompareFileContent((source + "/a.txt").c_str(), (copy + "/a.txt").c_str()), 3);
+    EXPECT_EQ(CompareFileSize((source + "/a.txt").c_str(), (copy + "/a.txt").c_str()), 4);
+    EXPECT_EQ(CompareFileSize((source + "/a.txt").c_str(), (copy + "/none").c_str()), 3);
+    EXPECT_EQ(CompareFileContent((source + "/none").c_str(), (copy + "/a.txt").c_str()), 2);
+    EXPECT_EQ(CompareFolderContent((folder / "none").c_str(), copy.c_str()), 15);
+    EXPECT_EQ(CompareFolderContent(nullptr, copy.c_str()), 1);
+}
+
+TEST_F(FolderCompareFixture, MissingSubFolderFails) {
+    std::filesystem::remove_all(copy + "/sub");
+    EXPECT_EQ(CompareFolderContent(source.c_str(), copy.c_str()), 3);
+}
+
+TEST_F(FolderCompareFixture, ExtraDestinationFilesAndTheSkippedNameAreNotReported) {
+    writeFile(copy + "/only-on-drive.txt", "extra");
+    writeFile(source + "/sub/kvtdb.XML", "database");
+    EXPECT_EQ(CompareFolderContent(source.c_str(), copy.c_str()), 0);
+    EXPECT_EQ(CompareFolderSize(source.c_str(), copy.c_str()), 0);
+}
+
+TEST_F(FolderCompareFixture, EmptyFilesCompareEqualWithoutBeingOpened) {
+    writeFile(source + "/locked", "");
+    writeFile(copy + "/locked", "");
+    std::filesystem::permissions(copy + "/locked", std::filesystem::perms::none);
+    EXPECT_EQ(CompareFileContent((source + "/locked").c_str(), (copy + "/locked").c_str()), 0);
+}
+
+TEST_F(FolderCompareFixture, HostTreeAgainstItsCopyOnADrive) {
+    const std::string image = makeImage(folder / "drive.img", 100000);
+    ImageDisk disk(image);
+    TFormatOptions o{};
+    o.Mbr = 1;
+    TMediaSlot slot;
+    uint8_t bits = 0;
+    ASSERT_EQ(buildTable(disk, 0, 100000, "QC", &bits, o, 0, slot), 0);
+    CLowLevelCopy copier;
+    ASSERT_EQ(copier.MyCopyFiles(disk, slot.FormattedVolumeStart, source.c_str()), 0);
+    plat::storage::installBackend(std::make_unique<ImageBackend>('K', image));
+
+    EXPECT_EQ(CompareFolderContent(source.c_str(), "K:"), 0);
+    EXPECT_EQ(CompareFolderSize("K:", source.c_str()), 0);
+
+    writeFile(source + "/sub/deeper/c.txt", "gammA");
+    EXPECT_EQ(CompareFolderContent(source.c_str(), "K:"), 3);
+    writeFile(source + "/new.txt", "new");
+    EXPECT_EQ(CompareFolderSize(source.c_str(), "K:"), 4);
+}
+
+}  // namespace
