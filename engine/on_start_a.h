@@ -81,6 +81,10 @@ public:
     int DoQCTest(plat::RecursiveLock* spareLock);
     int IsBadBlockExist();  // non-zero when flash blocks went bad during the run
 
+    // The drive password: operation 0 clears it, 1 sets it, 2 clears a password whose private
+    // area is not open, 4 configures the drive with value. 0 success; 1-5 or 255.
+    int DevPasswordControl(uint8_t letter, uint8_t operation, uint32_t value);
+
     uint8_t PublicHardDisk;
     uint8_t SecureHardDisk;
     std::string DebugText[2];

@@ -15,4 +15,3 @@ int COnStart_A::DoMPTest(plat::RecursiveLock*, plat::RecursiveLock*) { return no
 int COnStart_A::DoQCTest(plat::RecursiveLock*) { return notBuilt(*this); }
 int COnStart_A::IsBadBlockExist() { return 0; }
 int COnStart_A::OnPrefomat() { return notBuilt(*this); }
-int COnStart_A::LockTest(uint8_t) { return notBuilt(*this); }
