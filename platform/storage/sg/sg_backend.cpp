@@ -15,6 +15,15 @@ uint32_t maskOf(const std::vector<Lettered>& letters) {
     return mask;
 }
 
+// Letters that kept their drive but whose node changed: the drive was replugged between scans.
+uint32_t replugged(const std::vector<Lettered>& before, const std::vector<Lettered>& after) {
+    uint32_t mask = 0;
+    for (const Lettered& a : after)
+        for (const Lettered& b : before)
+            if (a.letter == b.letter && a.disk.node != b.disk.node) mask |= letterBit(a.letter);
+    return mask;
+}
+
 }  // namespace
 
 SgBackend::SgBackend(std::filesystem::path sysBlock, std::filesystem::path devFolder,
@@ -30,15 +39,17 @@ SgBackend::~SgBackend() {
 }
 
 uint32_t SgBackend::refresh() {
-    uint32_t before, after;
+    uint32_t before, after, again;
     {
         std::lock_guard guard(lock_);
-        before = maskOf(letters_);
-        letters_ = assignLetters(letters_, scanUsbDisks(sysBlock_));
+        std::vector<Lettered> previous = std::move(letters_);
+        letters_ = assignLetters(previous, scanUsbDisks(sysBlock_));
+        before = maskOf(previous);
         after = maskOf(letters_);
+        again = replugged(previous, letters_);
     }
-    if (uint32_t gone = before & ~after) publish({DeviceChange::kRemoval, gone});
-    if (uint32_t came = after & ~before) publish({DeviceChange::kArrival, came});
+    if (uint32_t gone = (before & ~after) | again) publish({DeviceChange::kRemoval, gone});
+    if (uint32_t came = (after & ~before) | again) publish({DeviceChange::kArrival, came});
     return after;
 }
 

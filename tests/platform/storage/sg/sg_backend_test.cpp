@@ -89,13 +89,20 @@ TEST_F(SgBackendTest, PublishesArrivalsAndRemovals) {
     };
     plug("2-1", "sdc");
     ASSERT_TRUE(waitFor(1));
-    fs::remove_all(root_ / "block" / "sdc");
-    ASSERT_TRUE(waitFor(2));
+    // Replugged between two scans: the same port comes back as another node.
+    fs::rename(root_ / "block" / "sdc", root_ / "block" / "sdd");
+    ASSERT_TRUE(waitFor(3));
+    fs::remove_all(root_ / "block" / "sdd");
+    ASSERT_TRUE(waitFor(4));
     std::lock_guard guard(lock);
-    EXPECT_EQ(changes[0].kind, DeviceChange::kArrival);
-    EXPECT_EQ(changes[0].letters, letterBit('D'));
-    EXPECT_EQ(changes[1].kind, DeviceChange::kRemoval);
-    EXPECT_EQ(changes[1].letters, letterBit('D'));
+    const DeviceChange::Kind expected[] = {DeviceChange::kArrival, DeviceChange::kRemoval,
+                                           DeviceChange::kArrival, DeviceChange::kRemoval};
+    ASSERT_EQ(changes.size(), 4u);
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(changes[i].kind, expected[i]);
+        EXPECT_EQ(changes[i].letters, letterBit('D'));
+    }
 }
 
 }  // namespace
