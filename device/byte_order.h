@@ -19,6 +19,7 @@ inline void putBig32(uint8_t* p, uint32_t v) {
     putBig16(p, static_cast<uint16_t>(v >> 16));
     putBig16(p + 2, static_cast<uint16_t>(v));
 }
+inline uint16_t little16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t little32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "app/records/globals.h"
+#include "device/byte_order.h"
 #include "device/controller_codes.h"
 #include "device/info_pages.h"
+#include "device/page_checks.h"
 #include "device/protocol.h"
 #include "device/standard_commands.h"
 #include "device/usb_instance.h"
@@ -31,7 +33,7 @@ bool inList(const uint16_t* list, uint16_t code) {
 }
 
 uint16_t controllerCode(const uint8_t* block) {
-    return static_cast<uint16_t>(block[proto::info::kControllerCode] | (block[proto::info::kControllerCode + 1] << 8));
+    return little16(block + proto::info::kControllerCode);
 }
 
 }  // namespace
@@ -39,6 +41,10 @@ uint16_t controllerCode(const uint8_t* block) {
 bool HasAlternativeSignature(const uint8_t* inquiry) { return field(inquiry, 36, kSignatureAlternative); }
 
 bool IsBurnerInquiry(const uint8_t* inquiry) { return std::memcmp(inquiry + 16, kBurnerProduct, 14) == 0; }
+
+bool IsBootOrBurnerInquiry(const uint8_t* inquiry) {
+    return std::memcmp(inquiry + 16, kBootCodeProduct, 9) == 0 || std::memcmp(inquiry + 16, kFirmwareBurnerProduct, 14) == 0;
+}
 
 int IsSupportedDevice(int letterOrDrive, int physical, int* out) {
     if (out == nullptr) return 1;
@@ -73,13 +79,13 @@ int CheckBurnerIC(int letterOrDrive, int physical, int* out) {
     *out = 0;
     uint8_t inquiry[kInquiryBuffer] = {};
     if (NT_Inquiry_All(physical ? 1 : 0, letterOrDrive, inquiry) != 0) return 2;
-    if (std::memcmp(inquiry + 16, "K461 PRAM", 9) == 0) {
+    if (std::memcmp(inquiry + 16, kBootCodeProduct, 9) == 0) {
         *out = 1;
         return 0;
     }
-    if (std::memcmp(inquiry + 16, "K461 FW BURNER", 14) == 0) return 15;
+    if (std::memcmp(inquiry + 16, kFirmwareBurnerProduct, 14) == 0) return 15;
     uint8_t block[kInfoPageLength] = {};
     if (NT_ReadInfoBlock_All(physical ? 1 : 0, letterOrDrive, nullptr, block) != 0) return 3;
-    if (std::memcmp(block + proto::info::kSignature, proto::kSignature, proto::kSignatureLength) != 0) return 4;
+    if (!HasPageSignature(block)) return 4;
     return inList(kBurnerCodeTable, controllerCode(block)) ? 0 : 5;
 }

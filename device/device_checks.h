@@ -12,6 +12,12 @@ inline constexpr const char* kSignatureRevision = "VOLK";       // bytes 32-35
 inline constexpr const char* kSignatureVendor = "VOLK5580";     // bytes 36-43
 inline constexpr const char* kSignatureAlternative = "FFAP1234";  // bytes 36-43; gets 06 1D
 inline constexpr const char* kBurnerProduct = "K457 FW BURNER";  // bytes 16-29
+// Inquiry products of a controller that runs no firmware: its boot code, its burner.
+inline constexpr const char* kBootCodeProduct = "K461 PRAM";
+inline constexpr const char* kFirmwareBurnerProduct = "K461 FW BURNER";
+
+// A drive that runs its boot code or burner instead of firmware.
+bool IsBootOrBurnerInquiry(const uint8_t* inquiry);
 
 bool HasAlternativeSignature(const uint8_t* inquiry);
 bool IsBurnerInquiry(const uint8_t* inquiry);

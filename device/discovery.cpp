@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "device/byte_order.h"
 #include "device/device_checks.h"
 #include "device/device_handle.h"
 #include "device/info_pages.h"
@@ -21,8 +22,6 @@ constexpr std::size_t kEntryValueBytes = 510;
 constexpr const char* kRemovableMedia = "\\??\\STORAGE#RemovableMedia#";
 constexpr const char* kCdRom = "\\??\\USBSTOR#CdRom&";
 constexpr const char* kFloppy = "\\??\\USBSTOR#SFloppy&";
-
-uint16_t little16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool excluded(const char* exclusion, char letter) {
     if (exclusion == nullptr || *exclusion == 0) return false;

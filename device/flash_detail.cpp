@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "device/byte_order.h"
 #include "device/info_pages.h"
 #include "device/protocol.h"
 #include "device/vendor_queries.h"
@@ -27,8 +28,6 @@ int withTries(const char* name, Query query) {
     }
     return result;
 }
-
-uint16_t little16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 struct SizeClass {
     uint32_t megabytes;

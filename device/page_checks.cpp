@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "device/device_checks.h"
 #include "device/info_pages.h"
 #include "device/partition_modes.h"
 #include "device/protocol.h"
@@ -16,16 +17,12 @@ constexpr uint16_t kAnyPrefixCode = 7;
 constexpr int kFreePort = 999;
 constexpr uint8_t kTypeFloppy = 15;
 
-bool hasSignature(const uint8_t* page) {
-    return std::memcmp(page + proto::info::kSignature, proto::kSignature, proto::kSignatureLength) == 0;
-}
-
 bool isNoInfo(const uint8_t* page) { return std::memcmp(page, proto::kNoInfoText, proto::kNoInfoLength) == 0; }
 
 // Reads a page (name null: the information block) and checks its signature: 0, 1 or 2.
 int readSignedPage(int physical, int letterOrDrive, const char* name, uint8_t* page) {
     if (NT_ReadInfoBlock_All(physical, letterOrDrive, name, page) != 0) return 1;
-    return hasSignature(page) ? 0 : 2;
+    return HasPageSignature(page) ? 0 : 2;
 }
 
 char hexDigit(unsigned v) { return "0123456789ABCDEF"[v & 0x0F]; }
@@ -48,6 +45,10 @@ int lunDriveType(uint8_t letter, int* failure) {
 }
 
 }  // namespace
+
+bool HasPageSignature(const uint8_t* page) {
+    return std::memcmp(page + proto::info::kSignature, proto::kSignature, proto::kSignatureLength) == 0;
+}
 
 void DecodeSerialText(const uint8_t* page, char* out, std::size_t size) {
     if (out == nullptr || size == 0) return;
@@ -74,7 +75,7 @@ int CheckInfoBlockMode(int letterOrDrive, int physical) {
     uint8_t page[kInfoPageLength] = {};
     if (NT_ReadInfoBlock_All(physical, letterOrDrive, proto::kPageInfo, page) != 0) return 1;
     if (isNoInfo(page)) return 0;
-    if (!hasSignature(page)) return 2;
+    if (!HasPageSignature(page)) return 2;
     const uint8_t mode = page[proto::info::kMode];
     return mode == 3 || mode == 0xFF ? 0 : 16;
 }
@@ -111,8 +112,7 @@ int CheckInfoPage(int physical, int letterOrDrive, uint8_t expected) {
 int IsBurnerFirmware(int physical, int letterOrDrive) {
     uint8_t inquiry[kInquiryLength] = {};
     if (NT_Inquiry_All(physical, letterOrDrive, inquiry) != 0) return 1;
-    const char* product = reinterpret_cast<const char*>(inquiry + 16);
-    return std::memcmp(product, "K461 PRAM", 9) == 0 || std::memcmp(product, "K461 FW BURNER", 14) == 0 ? 0 : 2;
+    return IsBootOrBurnerInquiry(inquiry) ? 0 : 2;
 }
 
 int IsSampleDevice(int physical, int letterOrDrive) {
