@@ -10,9 +10,10 @@ constexpr uint32_t kPreformat12TimeoutSeconds = 40;
 constexpr uint32_t kBurnerEraseTimeoutSeconds = 30;
 constexpr uint32_t kShortSignatureMarkOffset = 398;
 constexpr uint8_t kShortSignatureMark = 'T';
+constexpr size_t kShortSignatureLength = 3;
 constexpr uint8_t kFlagDMarker = 0x96;
 constexpr uint8_t kFlagCMarker = 0x70;
-constexpr uint8_t kTwoPlaneMarker = 0xAD;
+constexpr uint8_t kFlagAMarker = 0xAD;
 constexpr uint8_t kFlagBMarker = 0xC2;
 constexpr uint8_t kVendor0DSelect = 0x01;
 constexpr uint32_t kVendor0DReplyLength = 8;
@@ -46,7 +47,7 @@ int NT_Preformat(const DeviceHandle& handle, uint8_t subCode, int signatureFlag,
     if (flagD) cdb.set(11, kFlagDMarker);
     if (signatureFlag) {
         if (slot.InfoBuffer[kShortSignatureMarkOffset] == kShortSignatureMark)
-            cdb.text(3, proto::kSignatureShort, 3);
+            cdb.text(3, proto::kSignatureShort, kShortSignatureLength);
         else
             signature(cdb);
     }
@@ -59,7 +60,8 @@ int NT_Preformat(const DeviceHandle& handle, uint8_t subCode, int signatureFlag,
         plainWord(cdb, 9, layoutWords[3]);
         plainWord(cdb, 14, layoutWords[4]);
     }
-    if (laterK606Series(slot.IcId) && flagA) cdb.set(9, proto::kPreformatWordTag).set(10, kTwoPlaneMarker);
+    if (laterK606Series(slot.IcId) && flagA)
+        cdb.set(9, proto::kPreformatWordTag).set(10, kFlagAMarker);
     if (flagB) cdb.set(14, kFlagBMarker);
     return SendOnHandle(handle, cdb, kDataOut, 0, nullptr, kPreformatTimeoutSeconds);
 }

@@ -11,7 +11,7 @@ inline constexpr int kPreformatLayoutWordsSent = 5;
 
 // Sends the format command on the caller's open, locked volume. The signature is "TSB" when
 // byte 398 of the slot's "INFO" page is 'T', else "TaRnEx"; word and the five layout words go
-// into the command when non-zero; flag A adds the two-plane marker for the later models of the
+// into the command when non-zero; flag A adds its marker bytes for the later models of the
 // K606 series; flags B, C and D add their marker bytes. reserved is not sent.
 int NT_Preformat(const DeviceHandle& handle, uint8_t subCode, int signatureFlag, int reserved,
                  uint16_t word, const uint16_t* layoutWords, int flagA, int flagB, int flagC,
