@@ -2,13 +2,11 @@
 
 #include <cstddef>
 
-int readBlocks(SectorDisk& disk, uint32_t block, uint32_t count, void* buffer, uint32_t spb)
-{
+int readBlocks(SectorDisk& disk, uint32_t block, uint32_t count, void* buffer, uint32_t spb) {
     return disk.read(block * spb, count * spb, buffer);
 }
 
-int writeBlocksInPieces(SectorDisk& disk, uint32_t block, uint32_t count, const void* buffer, uint32_t spb)
-{
+int writeBlocksInPieces(SectorDisk& disk, uint32_t block, uint32_t count, const void* buffer, uint32_t spb) {
     const uint32_t piece = kPieceBytes / SectorDisk::kSectorBytes / spb;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     for (uint32_t done = 0; done < count;) {
@@ -20,7 +18,6 @@ int writeBlocksInPieces(SectorDisk& disk, uint32_t block, uint32_t count, const 
     return 0;
 }
 
-int writeVerifyBlocks(SectorDisk& disk, uint32_t block, uint32_t count, const void* buffer, uint32_t spb)
-{
+int writeVerifyBlocks(SectorDisk& disk, uint32_t block, uint32_t count, const void* buffer, uint32_t spb) {
     return disk.writeVerify(block * spb, count * spb, buffer);
 }

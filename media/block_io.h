@@ -9,7 +9,5 @@
 inline constexpr uint32_t kPieceBytes = 32 * 1024;
 
 int readBlocks(SectorDisk& disk, uint32_t block, uint32_t count, void* buffer, uint32_t sectorsPerBlock);
-int writeBlocksInPieces(SectorDisk& disk, uint32_t block, uint32_t count, const void* buffer,
-                        uint32_t sectorsPerBlock);
-int writeVerifyBlocks(SectorDisk& disk, uint32_t block, uint32_t count, const void* buffer,
-                      uint32_t sectorsPerBlock);
+int writeBlocksInPieces(SectorDisk& disk, uint32_t block, uint32_t count, const void* buffer, uint32_t sectorsPerBlock);
+int writeVerifyBlocks(SectorDisk& disk, uint32_t block, uint32_t count, const void* buffer, uint32_t sectorsPerBlock);

@@ -9,18 +9,18 @@ namespace {
 // Boot code of a volume that is not bootable: INT 18h (no bootable disk), then halt in a loop.
 constexpr uint8_t kNoBootCode[] = {0xCD, 0x18, 0xEB, 0xFE};
 
-void putBootCode(uint8_t* at) { std::memcpy(at, kNoBootCode, sizeof kNoBootCode); }
+void putBootCode(uint8_t* at) {
+    std::memcpy(at, kNoBootCode, sizeof kNoBootCode);
+}
 
-void putSignature(uint8_t* sector)
-{
+void putSignature(uint8_t* sector) {
     sector[510] = 0x55;
     sector[511] = 0xAA;
 }
 
 }  // namespace
 
-void fillMbrTemplate(uint8_t* sector)
-{
+void fillMbrTemplate(uint8_t* sector) {
     std::memset(sector, 0, 512);
     putBootCode(sector);
     const uint8_t diskSignature[] = {0x18, 0x2E, 0x07, 0xC3};
@@ -28,8 +28,7 @@ void fillMbrTemplate(uint8_t* sector)
     putSignature(sector);
 }
 
-void fillFat16BootTemplate(uint8_t* sector)
-{
+void fillFat16BootTemplate(uint8_t* sector) {
     std::memset(sector, 0, 512);
     const uint8_t jump[] = {0xEB, 0x3E, 0x90};
     const uint8_t oem[] = {0x2A, 0x35, 0x3E, 0x2B, 0x6B, 0x49, 0x48, 0x43};
@@ -48,8 +47,7 @@ void fillFat16BootTemplate(uint8_t* sector)
     putSignature(sector);
 }
 
-void fillFat32BootTemplate(uint8_t* region)
-{
+void fillFat32BootTemplate(uint8_t* region) {
     std::memset(region, 0, 3 * 512);
     uint8_t* boot = region;
     const uint8_t jump[] = {0xEB, 0x58, 0x90};

@@ -5,8 +5,7 @@
 
 namespace {
 
-int chooseFatBits(uint32_t size, const TFormatOptions& options, uint32_t spb)
-{
+int chooseFatBits(uint32_t size, const TFormatOptions& options, uint32_t spb) {
     if (size >= 0x400000 / spb) return 32;
     if (size < 32680 / spb) return 12;
     if (options.PreferFat32 == 1 && size > 0x10000) return 32;
@@ -15,8 +14,7 @@ int chooseFatBits(uint32_t size, const TFormatOptions& options, uint32_t spb)
 
 // A FAT32 layout with fewer clusters than the published FAT32 minimum would be read as FAT16 by
 // every other system; such a volume is made FAT16 instead.
-bool fat32TooFewClusters(const TBuildRequest& request, const TMediaSlot& slot)
-{
+bool fat32TooFewClusters(const TBuildRequest& request, const TMediaSlot& slot) {
     uint32_t length = request.Size;
     if (request.Flags & kBuildMbr) {
         const uint32_t ps = 32 / slot.SectorsPerBlock + slot.PartitionStartOffset[0];
@@ -32,8 +30,7 @@ bool fat32TooFewClusters(const TBuildRequest& request, const TMediaSlot& slot)
 }  // namespace
 
 int buildTable(SectorDisk& disk, uint32_t start, uint32_t size, const char* label, uint8_t* fatType,
-               const TFormatOptions& options, uint32_t flashUnit, TMediaSlot& slot)
-{
+               const TFormatOptions& options, uint32_t flashUnit, TMediaSlot& slot) {
     if (fatType == nullptr) return kFormatNullArgument;
     *fatType = 0;
     // Blocks of 512 to 4096 bytes; anything else has no track or backup layout to divide into.

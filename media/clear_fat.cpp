@@ -12,8 +12,7 @@ namespace {
 
 // The first FAT entries: the media byte in the low byte of entry 0, the rest all ones; on FAT32
 // cluster 2, the root directory, ends its chain at once.
-void putFirstEntries(uint8_t* fat, int fatBits, uint8_t media)
-{
+void putFirstEntries(uint8_t* fat, int fatBits, uint8_t media) {
     if (fatBits == 12) {
         const uint8_t head[] = {media, 0xFF, 0xFF};
         std::memcpy(fat, head, sizeof head);
@@ -28,15 +27,13 @@ void putFirstEntries(uint8_t* fat, int fatBits, uint8_t media)
     std::memcpy(fat, head, sizeof head);
 }
 
-bool labelBelongsInRoot(const uint8_t* label)
-{
+bool labelBelongsInRoot(const uint8_t* label) {
     return label != nullptr && label[0] != 0 && std::memcmp(label, "UNKNOW_X", 8) != 0;
 }
 
 }  // namespace
 
-int Clear_FAT(SectorDisk& disk, uint32_t volumeStart, int fatBits, const uint8_t* label, uint32_t spb)
-{
+int Clear_FAT(SectorDisk& disk, uint32_t volumeStart, int fatBits, const uint8_t* label, uint32_t spb) {
     const uint32_t blockBytes = spb * 512;
     uint8_t boot[6 * 1024] = {};
     if (int r = readBlocks(disk, volumeStart, 8 / spb, boot, spb)) return r;

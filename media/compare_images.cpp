@@ -30,7 +30,9 @@ int fail(uint16_t* error, uint16_t id, int code) {
     return code;
 }
 
-uint32_t sectorsOf(uint64_t bytes) { return uint32_t((bytes + SectorDisk::kSectorBytes - 1) / SectorDisk::kSectorBytes); }
+uint32_t sectorsOf(uint64_t bytes) {
+    return uint32_t((bytes + SectorDisk::kSectorBytes - 1) / SectorDisk::kSectorBytes);
+}
 
 bool capacityUnit(SectorDisk& disk, uint32_t& unit, uint64_t& deviceSectors) {
     uint32_t blocks = 0, length = 0;

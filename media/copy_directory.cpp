@@ -9,7 +9,9 @@ namespace {
 
 constexpr uint32_t kEndOfChain = 0x0FFFFFFF;
 
-std::string nameKey(const uint8_t* shortName) { return std::string(reinterpret_cast<const char*>(shortName), 11); }
+std::string nameKey(const uint8_t* shortName) {
+    return std::string(reinterpret_cast<const char*>(shortName), 11);
+}
 
 // A short name not yet used in the directory: the name itself, or the first "~N" form of it.
 bool makeUnique(uint8_t* shortName, const std::set<std::string>& taken) {
@@ -40,8 +42,8 @@ void putFirstCluster(uint8_t* entry, uint32_t cluster) {
 struct CLowLevelCopy::Directory {
     uint32_t firstCluster = 0;
     uint32_t cluster = 0;
-    uint32_t slot = 0;            // the first free slot of the current region
-    uint32_t slots = 0;           // slots in one region
+    uint32_t slot = 0;   // the first free slot of the current region
+    uint32_t slots = 0;  // slots in one region
     std::vector<uint8_t> content;
     std::set<std::string> shortNames;
 };
@@ -54,8 +56,9 @@ uint8_t* CLowLevelCopy::SlotAt(Directory& directory, uint32_t slot) {
 
 int CLowLevelCopy::WriteDirectoryCluster(const Directory& directory) {
     if (directory.firstCluster == 0) return 0;
-    return disk_->write(ClusterToSector(directory.cluster), sectorsPerCluster_, directory.content.data()) ? kCopyIoFailed
-                                                                                                           : 0;
+    return disk_->write(ClusterToSector(directory.cluster), sectorsPerCluster_, directory.content.data())
+               ? kCopyIoFailed
+               : 0;
 }
 
 // Reads the directory up to its first free slot, noting the short names in use.
@@ -65,8 +68,8 @@ int CLowLevelCopy::OpenDirectory(uint32_t firstCluster, Directory& directory) {
     directory.slots = firstCluster == 0 ? rootSectors_ * 16 : sectorsPerCluster_ * 16;
     if (firstCluster != 0) directory.content.assign(size_t(sectorsPerCluster_) * 512, 0);
     for (;;) {
-        if (firstCluster != 0 && disk_->read(ClusterToSector(directory.cluster), sectorsPerCluster_,
-                                             directory.content.data()) != 0)
+        if (firstCluster != 0 &&
+            disk_->read(ClusterToSector(directory.cluster), sectorsPerCluster_, directory.content.data()) != 0)
             return kCopyIoFailed;
         for (directory.slot = 0; directory.slot < directory.slots; ++directory.slot) {
             const uint8_t* entry = SlotAt(directory, directory.slot);

@@ -10,7 +10,9 @@
 DriveDisk::DriveDisk(char letter, uint8_t vendorFlag, uint8_t area)
     : letter_(letter), vendorFlag_(vendorFlag), area_(area) {}
 
-DriveDisk::~DriveDisk() { releaseVolume(); }
+DriveDisk::~DriveDisk() {
+    releaseVolume();
+}
 
 int DriveDisk::read(uint32_t lba, uint32_t count, void* buffer) {
     auto* bytes = static_cast<uint8_t*>(buffer);
@@ -40,7 +42,9 @@ int DriveDisk::writeVerify(uint32_t lba, uint32_t count, const void* buffer) {
                        volume_ ? &volume_ : nullptr);
 }
 
-int DriveDisk::acquireVolume() { return OpenLockVolume(kVolumeByLetter, uint8_t(letter_), volume_); }
+int DriveDisk::acquireVolume() {
+    return OpenLockVolume(kVolumeByLetter, uint8_t(letter_), volume_);
+}
 
 int DriveDisk::releaseVolume() {
     if (!volume_) return 0;

@@ -19,8 +19,7 @@ int buildTable(char drive, uint32_t start, uint32_t size, uint8_t, const char* l
 }
 
 int CLowLevelCopy::MyCopyFiles(char drive, uint32_t volumeStart, const char* path, uint8_t vendorFlag, uint8_t area) {
-    plat::debugOut("CLowLevelCopy::MyCopyFiles, drive=%c offset=%u Path=%s", drive, volumeStart,
-                   path ? path : "");
+    plat::debugOut("CLowLevelCopy::MyCopyFiles, drive=%c offset=%u Path=%s", drive, volumeStart, path ? path : "");
     DriveDisk disk(drive, vendorFlag, area);
     return MyCopyFiles(disk, volumeStart, path);
 }
@@ -30,8 +29,8 @@ uint32_t CLowLevelCopy::GetFreeClusterSector(char drive) {
     return GetFreeClusterSector(disk);
 }
 
-int DevWriteFile2RM(const char* path, char drive, uint32_t start, uint32_t areaSize, uint8_t vendorFlag,
-                    uint8_t area, const TMediaSlot& slot) {
+int DevWriteFile2RM(const char* path, char drive, uint32_t start, uint32_t areaSize, uint8_t vendorFlag, uint8_t area,
+                    const TMediaSlot& slot) {
     plat::debugOut("DevWriteFile2RM: Write image file");
     DriveDisk disk(drive, vendorFlag, area);
     const uint64_t limit = uint64_t(areaSize) * slot.SectorsPerBlock * SectorDisk::kSectorBytes;

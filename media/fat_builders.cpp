@@ -22,28 +22,24 @@ struct Placement {
 
 // Every format draws a fresh serial from the whole 32-bit range, so that drives formatted in the
 // same second by different slots get different serial numbers.
-uint32_t freshVolumeSerial()
-{
+uint32_t freshVolumeSerial() {
     std::random_device source;
     return source();
 }
 
-void putChs(uint8_t* at, uint32_t cylinder, uint32_t head, uint32_t sector)
-{
+void putChs(uint8_t* at, uint32_t cylinder, uint32_t head, uint32_t sector) {
     at[0] = uint8_t(head);
     at[1] = uint8_t((sector & 0x3F) | ((cylinder >> 8) & 0x03) << 6);
     at[2] = uint8_t(cylinder);
 }
 
-uint32_t partitionStart(int fatBits, const TGeometry& geometry, const TMediaSlot& slot)
-{
+uint32_t partitionStart(int fatBits, const TGeometry& geometry, const TMediaSlot& slot) {
     if (fatBits == 12) return geometry.SectorsPerTrack;
     return 32 / slot.SectorsPerBlock + slot.PartitionStartOffset[0];
 }
 
 // Where the volume of a request lands: behind the MBR's track(s) or at the start of the range.
-int placeVolume(const TBuildRequest& request, int fatBits, const TMediaSlot& slot, Placement& placement)
-{
+int placeVolume(const TBuildRequest& request, int fatBits, const TMediaSlot& slot, Placement& placement) {
     placement = {request.Start, request.Size};
     if (!(request.Flags & kBuildMbr)) return 0;
     const uint32_t ps = partitionStart(fatBits, ChooseGeometry(request.Size, slot.SectorsPerBlock), slot);
@@ -52,8 +48,7 @@ int placeVolume(const TBuildRequest& request, int fatBits, const TMediaSlot& slo
     return 0;
 }
 
-void putEndChs(uint8_t* entry, int fatBits, uint32_t length, const TGeometry& g)
-{
+void putEndChs(uint8_t* entry, int fatBits, uint32_t length, const TGeometry& g) {
     if (fatBits != 32) {
         putChs(entry + 5, g.Cylinders - 1, g.Heads - 1, g.SectorsPerTrack);
         return;
@@ -72,8 +67,7 @@ void putEndChs(uint8_t* entry, int fatBits, uint32_t length, const TGeometry& g)
     putChs(entry + 5, c, h, s);
 }
 
-int writeMbr(SectorDisk& disk, const TBuildRequest& request, int fatBits, uint8_t type, const TMediaSlot& slot)
-{
+int writeMbr(SectorDisk& disk, const TBuildRequest& request, int fatBits, uint8_t type, const TMediaSlot& slot) {
     const uint32_t spb = slot.SectorsPerBlock;
     const TGeometry g = ChooseGeometry(request.Size, spb);
     const uint32_t ps = partitionStart(fatBits, g, slot);
@@ -96,8 +90,7 @@ int writeMbr(SectorDisk& disk, const TBuildRequest& request, int fatBits, uint8_
     return writeVerifyBlocks(disk, request.Start, g.SectorsPerTrack, buffer.get(), spb);
 }
 
-void putLabel(uint8_t* at, const TBuildRequest& request)
-{
+void putLabel(uint8_t* at, const TBuildRequest& request) {
     if (!request.LabelIntoBoot) {
         std::memset(at, 0, 11);
         return;
@@ -108,8 +101,7 @@ void putLabel(uint8_t* at, const TBuildRequest& request)
 
 // The fields the FAT12 and FAT16 boot sectors share.
 void fillSmallFatBoot(uint8_t* boot, const TBuildRequest& request, const TFatLayout& layout, const TGeometry& g,
-                      uint32_t spb)
-{
+                      uint32_t spb) {
     fillFat16BootTemplate(boot);
     putLe16(boot + 11, spb * 512);
     boot[13] = uint8_t(layout.SectorsPerCluster);
@@ -123,16 +115,14 @@ void fillSmallFatBoot(uint8_t* boot, const TBuildRequest& request, const TFatLay
     putLabel(boot + 43, request);
 }
 
-int clearIfAsked(SectorDisk& disk, const TBuildRequest& request, uint32_t volumeStart, int fatBits, uint32_t spb)
-{
+int clearIfAsked(SectorDisk& disk, const TBuildRequest& request, uint32_t volumeStart, int fatBits, uint32_t spb) {
     if (!(request.Flags & kBuildClearFat)) return 0;
     return Clear_FAT(disk, volumeStart, fatBits, request.Label, spb);
 }
 
 }  // namespace
 
-TGeometry ChooseGeometry(uint32_t size, uint32_t sectorsPerBlock)
-{
+TGeometry ChooseGeometry(uint32_t size, uint32_t sectorsPerBlock) {
     TGeometry g;
     g.SectorsPerTrack = 32 / sectorsPerBlock;
     g.Heads = size <= 0x10000 ? 2 : 16;
@@ -140,8 +130,7 @@ TGeometry ChooseGeometry(uint32_t size, uint32_t sectorsPerBlock)
     return g;
 }
 
-int BuildFat16(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
-{
+int BuildFat16(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot) {
     if (request.Size == 0) return kFormatNullArgument;
     const uint32_t spb = slot.SectorsPerBlock;
     Placement volume;
@@ -166,8 +155,7 @@ int BuildFat16(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
     return clearIfAsked(disk, request, volume.Start, 16, spb);
 }
 
-int BuildFat12(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
-{
+int BuildFat12(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot) {
     if (request.Size == 0) return kFormatNullArgument;
     const uint32_t spb = slot.SectorsPerBlock;
     Placement volume;
@@ -194,8 +182,7 @@ int BuildFat12(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
     return clearIfAsked(disk, request, volume.Start, 12, spb);
 }
 
-int BuildFat32(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
-{
+int BuildFat32(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot) {
     if (request.Size == 0) return kFormatNullArgument;
     const uint32_t spb = slot.SectorsPerBlock;
     const uint32_t blockBytes = spb * 512;

@@ -9,13 +9,13 @@
 
 #pragma pack(push, 1)
 struct TFormatOptions {
-    uint8_t VendorFlag;       // handed to every sector command
-    uint8_t Area;             // area byte of every sector command
-    uint8_t PreferFat32;      // 1: FAT32 above 0x10000 blocks
-    uint32_t ClusterSize;     // sectors per cluster; 0 automatic, otherwise a minimum
-    uint32_t Mbr;             // non-zero: MBR, the volume in partition 1
-    uint32_t Activate;        // non-zero: partition 1 active
-    uint32_t BootSectorLabel; // non-zero: the label also goes into the boot sector
+    uint8_t VendorFlag;        // handed to every sector command
+    uint8_t Area;              // area byte of every sector command
+    uint8_t PreferFat32;       // 1: FAT32 above 0x10000 blocks
+    uint32_t ClusterSize;      // sectors per cluster; 0 automatic, otherwise a minimum
+    uint32_t Mbr;              // non-zero: MBR, the volume in partition 1
+    uint32_t Activate;         // non-zero: partition 1 active
+    uint32_t BootSectorLabel;  // non-zero: the label also goes into the boot sector
 };
 #pragma pack(pop)
 
@@ -25,10 +25,10 @@ inline constexpr uint8_t kBuildBootSector = 0x02;
 inline constexpr uint8_t kBuildClearFat = 0x04 | 0x08;
 
 // Results of the formatter besides 0 and the sector commands' own.
-inline constexpr int kFormatNullArgument = 1;        // null out pointer, or size 0
-inline constexpr int kFormatUnlockFailed = 4;        // the volume could not be given back
-inline constexpr int kFormatNoFlashAlignment = 5;    // flash unit unknown or 0, or no room for it
-inline constexpr int kFormatTooSmall = 6;            // the range cannot hold the volume
+inline constexpr int kFormatNullArgument = 1;      // null out pointer, or size 0
+inline constexpr int kFormatUnlockFailed = 4;      // the volume could not be given back
+inline constexpr int kFormatNoFlashAlignment = 5;  // flash unit unknown or 0, or no room for it
+inline constexpr int kFormatTooSmall = 6;          // the range cannot hold the volume
 inline constexpr int kFormatNoMemory = 255;
 
 struct TGeometry {
@@ -45,8 +45,8 @@ int MakeFormatStamp(uint8_t* stamp);
 
 // Formats blocks [start, start + size) of the drive through its sector commands. fatType receives
 // 12, 16 or 32. The volume's first block goes to slot.FormattedVolumeStart.
-int buildTable(char drive, uint32_t start, uint32_t size, uint8_t ignored, const char* label,
-               uint8_t* fatType, TFormatOptions options, TMediaSlot& slot);
+int buildTable(char drive, uint32_t start, uint32_t size, uint8_t ignored, const char* label, uint8_t* fatType,
+               TFormatOptions options, TMediaSlot& slot);
 
 // The same on any disk. flashUnit is the flash block in blocks (the "RD" page's unit), needed
 // only when slot.FormatType asks the FAT32 data area to be flash-aligned; 0 when unknown.
@@ -71,8 +71,7 @@ int BuildFat32(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
 
 // Clears both FATs and the root directory of the volume at volumeStart (blocks), sizes read
 // back from its boot sector, and puts the label entry into the root.
-int Clear_FAT(SectorDisk& disk, uint32_t volumeStart, int fatBits, const uint8_t* label,
-              uint32_t sectorsPerBlock);
+int Clear_FAT(SectorDisk& disk, uint32_t volumeStart, int fatBits, const uint8_t* label, uint32_t sectorsPerBlock);
 
 // The smallest multiple of the flash unit above 2 x fatSectors + 8191; 0 for a unit of 0.
 uint32_t GetFlashAlignedDataStart(uint32_t flashUnit, uint32_t fatSectors);

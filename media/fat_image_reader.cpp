@@ -8,8 +8,12 @@ namespace {
 
 constexpr uint32_t kPieceSectors = 64;
 
-bool hasBootSignature(const uint8_t* s) { return s[510] == 0x55 && s[511] == 0xAA; }
-bool hasJump(const uint8_t* s) { return s[0] == 0xEB || s[0] == 0xE9; }
+bool hasBootSignature(const uint8_t* s) {
+    return s[510] == 0x55 && s[511] == 0xAA;
+}
+bool hasJump(const uint8_t* s) {
+    return s[0] == 0xEB || s[0] == 0xE9;
+}
 
 }  // namespace
 
@@ -44,13 +48,18 @@ int TFatImageReader::Mount() {
     RootSectors = getLe16(b + 17) / 16;
     TotalSectors = getLe16(b + 19) ? getLe16(b + 19) : getLe32(b + 32);
     SectorsPerCluster = b[13];
-    if (std::memcmp(b + 54, "FAT12   ", 8) == 0) FatKind = 12;
-    else if (std::memcmp(b + 54, "FAT16   ", 8) == 0) FatKind = 16;
-    else if (std::memcmp(b + 82, "FAT32   ", 8) == 0) FatKind = 32;
-    else return 5;
+    if (std::memcmp(b + 54, "FAT12   ", 8) == 0)
+        FatKind = 12;
+    else if (std::memcmp(b + 54, "FAT16   ", 8) == 0)
+        FatKind = 16;
+    else if (std::memcmp(b + 82, "FAT32   ", 8) == 0)
+        FatKind = 32;
+    else
+        return 5;
     if (RootSectors == 0 && FatKind != 32) return 6;
     const uint64_t meta = ReservedSectors + uint64_t(FatCopies) * FatSize + RootSectors;
-    ClusterCount = SectorsPerCluster == 0 || meta > TotalSectors ? 0 : uint32_t((TotalSectors - meta) / SectorsPerCluster);
+    ClusterCount =
+        SectorsPerCluster == 0 || meta > TotalSectors ? 0 : uint32_t((TotalSectors - meta) / SectorsPerCluster);
     FirstDataSector = uint32_t(VolumeStart + meta);
     FatStart = VolumeStart + ReservedSectors;
     RootCluster = FatKind == 32 ? getLe32(b + 44) : 0;

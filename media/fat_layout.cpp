@@ -6,22 +6,19 @@ namespace {
 
 constexpr uint32_t kRootEntries = 512;
 
-uint32_t powerOfTwoAtLeast(uint32_t value)
-{
+uint32_t powerOfTwoAtLeast(uint32_t value) {
     uint32_t p = 1;
     while (p < value && p < 128) p <<= 1;
     return p;
 }
 
-uint32_t withRequested(uint32_t automatic, uint32_t requested)
-{
+uint32_t withRequested(uint32_t automatic, uint32_t requested) {
     return requested > automatic ? requested : automatic;
 }
 
 // FAT size for `entriesPerSector` entries per block: a first estimate from all of `space`, then
 // refined while the FATs themselves take room from the data area.
-uint32_t fatSectors(uint64_t space, uint32_t cluster, uint32_t entriesPerSector)
-{
+uint32_t fatSectors(uint64_t space, uint32_t cluster, uint32_t entriesPerSector) {
     auto estimate = [&](uint64_t data) {
         return uint32_t(((data + cluster - 1) / cluster + entriesPerSector + 1) / entriesPerSector);
     };
@@ -39,11 +36,12 @@ uint32_t fatSectors(uint64_t space, uint32_t cluster, uint32_t entriesPerSector)
     return f;
 }
 
-uint32_t roundUp(uint32_t value, uint32_t multiple) { return (value + multiple - 1) / multiple * multiple; }
+uint32_t roundUp(uint32_t value, uint32_t multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
 
 // The cluster count of a layout, 0 when the areas before the data leave no cluster.
-int finish(uint32_t length, uint32_t copies, TFatLayout& layout)
-{
+int finish(uint32_t length, uint32_t copies, TFatLayout& layout) {
     uint64_t meta = uint64_t(layout.ReservedSectors) + uint64_t(copies) * layout.FatSectors + layout.RootSectors;
     if (layout.ReservedSectors > 0xFFFF || meta + layout.SectorsPerCluster > length) return kFormatTooSmall;
     layout.ClusterCount = uint32_t((length - meta) / layout.SectorsPerCluster);
@@ -52,10 +50,11 @@ int finish(uint32_t length, uint32_t copies, TFatLayout& layout)
 
 }  // namespace
 
-uint32_t fixedRootSectors(uint32_t sectorsPerBlock) { return kRootEntries / 16 / sectorsPerBlock; }
+uint32_t fixedRootSectors(uint32_t sectorsPerBlock) {
+    return kRootEntries / 16 / sectorsPerBlock;
+}
 
-int fat12Layout(uint32_t length, uint32_t spb, uint32_t requested, TFatLayout& layout)
-{
+int fat12Layout(uint32_t length, uint32_t spb, uint32_t requested, TFatLayout& layout) {
     layout = {};
     layout.SectorsPerCluster = withRequested(powerOfTwoAtLeast((uint64_t(length) + 4084) / 4085), requested);
     if (layout.SectorsPerCluster > 128) layout.SectorsPerCluster = 128;
@@ -65,8 +64,7 @@ int fat12Layout(uint32_t length, uint32_t spb, uint32_t requested, TFatLayout& l
     return finish(length, 2, layout);
 }
 
-int fat16Layout(uint32_t length, uint32_t spb, uint32_t requested, uint8_t formatType, TFatLayout& layout)
-{
+int fat16Layout(uint32_t length, uint32_t spb, uint32_t requested, uint8_t formatType, TFatLayout& layout) {
     layout = {};
     layout.SectorsPerCluster = withRequested(powerOfTwoAtLeast((uint64_t(length) + 65524) / 65525), requested);
     if (layout.SectorsPerCluster > 128) layout.SectorsPerCluster = 128;
@@ -77,9 +75,12 @@ int fat16Layout(uint32_t length, uint32_t spb, uint32_t requested, uint8_t forma
     if (formatType != 0 && formatType != 2) {
         // Padded in 512-byte sectors so that the data area lands on the same flash page whatever
         // the cluster count, then counted in blocks.
-        if (f < 256) f = 256;
-        else if (f < 512) f = 512;
-        else if (f < 1024) f = 1024;
+        if (f < 256)
+            f = 256;
+        else if (f < 512)
+            f = 512;
+        else if (f < 1024)
+            f = 1024;
         f /= spb;
     }
     layout.FatSectors = f;
@@ -89,16 +90,21 @@ int fat16Layout(uint32_t length, uint32_t spb, uint32_t requested, uint8_t forma
 }
 
 int fat32Layout(uint32_t length, uint32_t spb, uint32_t requested, uint8_t formatType, uint32_t flashUnit,
-                TFatLayout& layout)
-{
+                TFatLayout& layout) {
     layout = {};
     uint32_t c = 64;
-    if (length < 0x20000 / spb) c = 1;
-    else if (length < 0x40000 / spb) c = 2;
-    else if (length < 0x80000 / spb) c = 4;
-    else if (length < 0x1000000 / spb) c = 8;
-    else if (length < 0x2000000 / spb) c = 16;
-    else if (length < 0x4000000 / spb) c = 32;
+    if (length < 0x20000 / spb)
+        c = 1;
+    else if (length < 0x40000 / spb)
+        c = 2;
+    else if (length < 0x80000 / spb)
+        c = 4;
+    else if (length < 0x1000000 / spb)
+        c = 8;
+    else if (length < 0x2000000 / spb)
+        c = 16;
+    else if (length < 0x4000000 / spb)
+        c = 32;
     c = withRequested(c, requested);
     if (formatType == 1 && c < 32) c = 32;
     layout.SectorsPerCluster = c;
@@ -121,8 +127,7 @@ int fat32Layout(uint32_t length, uint32_t spb, uint32_t requested, uint8_t forma
     return finish(length, 2, layout);
 }
 
-uint32_t GetFlashAlignedDataStart(uint32_t flashUnit, uint32_t fatSectors)
-{
+uint32_t GetFlashAlignedDataStart(uint32_t flashUnit, uint32_t fatSectors) {
     if (flashUnit == 0) return 0;
     uint64_t g = uint64_t(flashUnit) * ((2ull * fatSectors + 8191 + flashUnit) / flashUnit);
     return g > 0xFFFFFFFFull ? 0 : uint32_t(g);

@@ -122,7 +122,8 @@ std::vector<uint8_t> MakeLongNameEntry(const std::u16string& longName, uint8_t c
 
 void SetEntryAttributesAndTimes(uint8_t* entry, const plat::fs::FindRecord& record) {
     using namespace plat::fs;
-    entry[11] = uint8_t(record.attributes & (kAttrDirectory | kAttrHidden | kAttrReadOnly | kAttrSystem | kAttrArchive));
+    entry[11] =
+        uint8_t(record.attributes & (kAttrDirectory | kAttrHidden | kAttrReadOnly | kAttrSystem | kAttrArchive));
     uint16_t date, time;
     fatDateTime(record.creationTime, date, time);
     entry[13] = 0;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr uint32_t kBlockBytes = 32 * 1024;
 
-bool isSkippedName(const std::string& path) { return ::strcasecmp(FileNamePart(path).c_str(), "KVTDB.xml") == 0; }
+bool isSkippedName(const std::string& path) {
+    return ::strcasecmp(FileNamePart(path).c_str(), "KVTDB.xml") == 0;
+}
 
 int fileContent(PathAccess& access, const std::string& source, const std::string& destination) {
     if (isSkippedName(source)) return 0;

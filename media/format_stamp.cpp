@@ -5,8 +5,7 @@
 #include "media/fat_format.h"
 #include "platform/sys/clock.h"
 
-int MakeFormatStamp(uint8_t* stamp)
-{
+int MakeFormatStamp(uint8_t* stamp) {
     if (stamp == nullptr) return 1;
     std::memset(stamp, 0, 64);
     const TBuildInfo build;

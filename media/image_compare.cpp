@@ -29,7 +29,8 @@ int comparePiece(const HostImageFile* image, SectorDisk& disk, uint32_t sector, 
     std::memset(imageBuffer, 0, bytes);
     std::memset(driveBuffer, 0xFF, bytes);
     uint32_t got = 0;
-    const HostImageFile::Read read = image->readAt(imageBuffer, bytes, uint64_t(sector) * SectorDisk::kSectorBytes, &got);
+    const HostImageFile::Read read =
+        image->readAt(imageBuffer, bytes, uint64_t(sector) * SectorDisk::kSectorBytes, &got);
     if (read == HostImageFile::kFailed) {
         *error = kErrReadImage;
         return codes.seek;

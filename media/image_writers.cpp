@@ -13,8 +13,9 @@ constexpr uint32_t kPieceBytes = 65536;
 constexpr uint32_t kPieceSectors = kPieceBytes / SectorDisk::kSectorBytes;
 constexpr uint64_t kLargest32BitSize = 0xFFFFFFFFull;
 
-
-uint32_t sectorsOf(uint64_t bytes) { return uint32_t((bytes + SectorDisk::kSectorBytes - 1) / SectorDisk::kSectorBytes); }
+uint32_t sectorsOf(uint64_t bytes) {
+    return uint32_t((bytes + SectorDisk::kSectorBytes - 1) / SectorDisk::kSectorBytes);
+}
 
 }  // namespace
 

@@ -10,8 +10,8 @@
 
 // Image into the removable area (64-bit size): 0; 1 open failed; 2 empty file; 3 larger than
 // areaSize blocks of slot.SectorsPerBlock x 512 bytes; 4 read failed or short; 5 write failed.
-int DevWriteFile2RM(const char* path, char drive, uint32_t start, uint32_t areaSize, uint8_t vendorFlag,
-                    uint8_t area, const TMediaSlot& slot);
+int DevWriteFile2RM(const char* path, char drive, uint32_t start, uint32_t areaSize, uint8_t vendorFlag, uint8_t area,
+                    const TMediaSlot& slot);
 // The same with a 32-bit size and an area limit in 512-byte sectors; write mode 1 plain sector
 // writes, any other the per-sector security write.
 int DevWriteFile2RM(const char* path, char drive, uint8_t writeMode, uint32_t start, uint32_t areaSize,

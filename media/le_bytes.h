@@ -3,18 +3,17 @@
 
 #include <cstdint>
 
-inline uint16_t getLe16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t getLe32(const uint8_t* p)
-{
+inline uint16_t getLe16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+inline uint32_t getLe32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-inline void putLe16(uint8_t* p, uint32_t v)
-{
+inline void putLe16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
-inline void putLe32(uint8_t* p, uint32_t v)
-{
+inline void putLe32(uint8_t* p, uint32_t v) {
     putLe16(p, v);
     putLe16(p + 2, v >> 16);
 }

@@ -13,13 +13,17 @@ namespace {
 constexpr uint32_t kIoBytes = 128 * 1024;
 constexpr uint32_t kHeaderPieceSectors = 64;
 
-bool hasText(const uint8_t* at, const char* text) { return std::memcmp(at, text, std::strlen(text)) == 0; }
+bool hasText(const uint8_t* at, const char* text) {
+    return std::memcmp(at, text, std::strlen(text)) == 0;
+}
 
 }  // namespace
 
 CLowLevelCopy::CLowLevelCopy() : io_(new uint8_t[kIoBytes]) {}
 
-CLowLevelCopy::~CLowLevelCopy() { FreeDiskHeader(); }
+CLowLevelCopy::~CLowLevelCopy() {
+    FreeDiskHeader();
+}
 
 void CLowLevelCopy::Reset() {
     FreeDiskHeader();
@@ -66,20 +70,23 @@ int CLowLevelCopy::MountVolume(SectorDisk& disk, uint32_t volumeStart) {
     if (totalSectors_ == 0) totalSectors_ = getLe32(boot + 32);
     sectorsPerCluster_ = boot[13];
     const uint64_t meta = reservedSectors_ + uint64_t(fatCopies_) * fatSize_ + rootSectors_;
-    clusterCount_ = sectorsPerCluster_ == 0 || meta > totalSectors_
-                        ? 0
-                        : uint32_t((totalSectors_ - meta) / sectorsPerCluster_);
+    clusterCount_ =
+        sectorsPerCluster_ == 0 || meta > totalSectors_ ? 0 : uint32_t((totalSectors_ - meta) / sectorsPerCluster_);
     firstDataSector_ = uint32_t(volumeStart + meta);
 
-    if (hasText(boot + 54, "FAT12   ")) fatKind_ = 12;
-    else if (hasText(boot + 54, "FAT16   ")) fatKind_ = 16;
-    else if (hasText(boot + 82, "FAT32   ")) fatKind_ = 32;
-    else return 2;
+    if (hasText(boot + 54, "FAT12   "))
+        fatKind_ = 12;
+    else if (hasText(boot + 54, "FAT16   "))
+        fatKind_ = 16;
+    else if (hasText(boot + 82, "FAT32   "))
+        fatKind_ = 32;
+    else
+        return 2;
     nextClusterHint_ = fatKind_ == 32 ? 3 : 2;
 
     const bool signature = boot[510] == 0x55 && boot[511] == 0xAA && (boot[0] == 0xEB || boot[0] == 0xE9);
-    const bool fields = getLe16(boot + 11) == 512 && fatCopies_ != 0 && fatSize_ != 0 &&
-                        sectorsPerCluster_ != 0 && sectorsPerCluster_ <= 128 && clusterCount_ != 0;
+    const bool fields = getLe16(boot + 11) == 512 && fatCopies_ != 0 && fatSize_ != 0 && sectorsPerCluster_ != 0 &&
+                        sectorsPerCluster_ <= 128 && clusterCount_ != 0;
     const bool countFitsKind = (fatKind_ != 12 || clusterCount_ < 4086) && (fatKind_ != 16 || clusterCount_ < 0xFFF6);
     // Every cluster's entry must lie inside the FAT held in memory.
     const uint64_t fatBits = fatKind_ == 32 ? 32 : fatKind_;

@@ -17,10 +17,10 @@
 
 // Results of the copier's routines (MyCopyFiles adds 0x10, 0x20 or 0x30 for the stage).
 inline constexpr int kCopyNoPath = 1;
-inline constexpr int kCopyVolumeFull = 5;      // no free cluster, or the fixed root has no free entry
-inline constexpr int kCopyIoFailed = 6;        // a sector command failed or a host read stayed short
-inline constexpr int kCopyCannotOpen = 7;      // a host file cannot be opened
-inline constexpr int kCopyFileTooLarge = 8;    // a host file of 4 GiB or more: FAT cannot hold it
+inline constexpr int kCopyVolumeFull = 5;    // no free cluster, or the fixed root has no free entry
+inline constexpr int kCopyIoFailed = 6;      // a sector command failed or a host read stayed short
+inline constexpr int kCopyCannotOpen = 7;    // a host file cannot be opened
+inline constexpr int kCopyFileTooLarge = 8;  // a host file of 4 GiB or more: FAT cannot hold it
 
 class CLowLevelCopy {
 public:
@@ -64,8 +64,7 @@ private:
     int WriteFileData(int fd, uint64_t size, uint32_t firstCluster);
 
     int OpenDirectory(uint32_t firstCluster, Directory& directory);
-    int PlaceEntries(Directory& directory, const plat::fs::FindRecord& record, uint8_t* shortEntry,
-                     bool reportLinks);
+    int PlaceEntries(Directory& directory, const plat::fs::FindRecord& record, uint8_t* shortEntry, bool reportLinks);
     int AdvanceSlot(Directory& directory, bool reportLinks);
     int WriteDirectoryCluster(const Directory& directory);
     int WriteNewFolderCluster(uint32_t cluster, uint32_t parentCluster);

@@ -5,8 +5,7 @@
 
 #include "platform/sys/debug.h"
 
-int SectorDisk::writeVerify(uint32_t lba, uint32_t count, const void* buffer)
-{
+int SectorDisk::writeVerify(uint32_t lba, uint32_t count, const void* buffer) {
     if (count > kMaxTransferSectors) return 2;
     if (write(lba, count, buffer) != 0) return 16;
     auto readBack = std::make_unique<uint8_t[]>(kMaxTransferSectors * kSectorBytes);

@@ -20,7 +20,9 @@ bool isShortNameChar(unsigned char c) {
     return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
 }
 
-FileTime fromTimespec(const struct statx_timestamp& t) { return {t.tv_sec, t.tv_nsec}; }
+FileTime fromTimespec(const struct statx_timestamp& t) {
+    return {t.tv_sec, t.tv_nsec};
+}
 
 // The part before the last dot and the part after it; a name without a dot, or whose only dot
 // leads, has no extension.
@@ -35,11 +37,12 @@ void splitExtension(const std::string& name, std::string& base, std::string& ext
     extension = name.substr(dot + 1);
 }
 
-// Upper case, characters a short name cannot hold dropped (blanks, dots) or replaced by "_".
+// Upper case, characters a short name cannot hold dropped (blanks, dots) or replaced by "_"
+// (one for each character of a UTF-8 name).
 std::string shortNameChars(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
-        if (c == ' ' || c == '.') continue;
+        if (c == ' ' || c == '.' || (c & 0xC0) == 0x80) continue;
         out += isShortNameChar(c) ? char(std::toupper(c)) : '_';
     }
     return out;
@@ -110,8 +113,7 @@ std::optional<std::vector<FindRecord>> listFolder(const std::string& folder) {
         if (recordOf(::dirfd(dir), entry->d_name, record)) records.push_back(std::move(record));
     }
     ::closedir(dir);
-    std::sort(records.begin(), records.end(),
-              [](const FindRecord& a, const FindRecord& b) { return a.name < b.name; });
+    std::sort(records.begin(), records.end(), [](const FindRecord& a, const FindRecord& b) { return a.name < b.name; });
 
     std::set<std::string> taken;
     for (const FindRecord& r : records)

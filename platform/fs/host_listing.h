@@ -19,7 +19,7 @@ inline constexpr uint32_t kAttrDirectory = 0x10;
 inline constexpr uint32_t kAttrArchive = 0x20;
 
 struct FileTime {
-    int64_t seconds = 0;      // since 1970, UTC
+    int64_t seconds = 0;  // since 1970, UTC
     uint32_t nanoseconds = 0;
 };
 
@@ -31,7 +31,7 @@ struct FindRecord {
     FileTime creationTime;    // the birth time where the file system keeps one, else the write time
     FileTime lastAccessTime;
     FileTime lastWriteTime;
-    uint64_t size = 0;        // 0 for folders
+    uint64_t size = 0;  // 0 for folders
     bool isDirectory() const { return (attributes & kAttrDirectory) != 0; }
 };
 

@@ -8,12 +8,16 @@ namespace plat::volume {
 
 namespace {
 
-uint32_t u16At(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t u32At(const uint8_t* p) { return u16At(p) | u16At(p + 2) << 16; }
+uint32_t u16At(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+uint32_t u32At(const uint8_t* p) {
+    return u16At(p) | u16At(p + 2) << 16;
+}
 
 bool looksLikeBootSector(const uint8_t* s) {
-    return s[510] == 0x55 && s[511] == 0xAA && (s[0] == 0xEB || s[0] == 0xE9) && u16At(s + 11) != 0 &&
-           s[13] != 0 && s[16] != 0;
+    return s[510] == 0x55 && s[511] == 0xAA && (s[0] == 0xEB || s[0] == 0xE9) && u16At(s + 11) != 0 && s[13] != 0 &&
+           s[16] != 0;
 }
 
 void appendUtf8(std::string& out, uint32_t cp) {
@@ -272,7 +276,9 @@ std::unique_ptr<FatFile> FatView::openFile(const std::string& path) {
 }
 
 FatFile::FatFile(FatView& view, uint32_t firstCluster, uint64_t size)
-    : view_(view), cluster_(firstCluster), size_(size),
+    : view_(view),
+      cluster_(firstCluster),
+      size_(size),
       clusterData_(size_t(view.info_.sectorsPerCluster) * view.info_.bytesPerSector) {}
 
 uint32_t FatFile::read(uint8_t* buffer, uint32_t bytes) {

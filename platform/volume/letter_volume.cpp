@@ -44,8 +44,8 @@ public:
 private:
     bool readBlocks(uint64_t block, uint32_t blocks, uint8_t* into) {
         if (block > 0xFFFFFFFFull) return false;
-        const uint8_t cdb[10] = {0x28, 0, uint8_t(block >> 24), uint8_t(block >> 16), uint8_t(block >> 8),
-                                 uint8_t(block), 0, uint8_t(blocks >> 8), uint8_t(blocks), 0};
+        const uint8_t cdb[10] = {0x28,           0, uint8_t(block >> 24), uint8_t(block >> 16), uint8_t(block >> 8),
+                                 uint8_t(block), 0, uint8_t(blocks >> 8), uint8_t(blocks),      0};
         storage::Reply reply = handle_->execute({cdb, 10, storage::kDataIn, into, blocks * blockLength_, 10});
         return reply.transportError == 0 && reply.status == 0 && reply.transferred == blocks * blockLength_;
     }

@@ -22,21 +22,21 @@ public:
 };
 
 struct VolumeInfo {
-    std::string fileSystem;       // "FAT" (FAT12 and FAT16) or "FAT32"
-    int fatBits = 0;              // 12, 16 or 32, by the published cluster-count rule
-    std::string label;            // the root directory's label entry, trailing blanks removed
+    std::string fileSystem;  // "FAT" (FAT12 and FAT16) or "FAT32"
+    int fatBits = 0;         // 12, 16 or 32, by the published cluster-count rule
+    std::string label;       // the root directory's label entry, trailing blanks removed
     uint32_t serial = 0;
     uint32_t bytesPerSector = 0;
     uint32_t sectorsPerCluster = 0;
     uint64_t totalClusters = 0;
-    uint64_t freeClusters = 0;    // counted in the FAT
+    uint64_t freeClusters = 0;  // counted in the FAT
     uint64_t totalBytes() const { return totalClusters * sectorsPerCluster * bytesPerSector; }
     uint64_t freeBytes() const { return freeClusters * sectorsPerCluster * bytesPerSector; }
 };
 
 struct DirectoryEntry {
-    std::string name;             // the long name (UTF-8) when there is one, else the 8.3 name
-    std::string shortName;        // "NAME.EXT"
+    std::string name;       // the long name (UTF-8) when there is one, else the 8.3 name
+    std::string shortName;  // "NAME.EXT"
     uint8_t attributes = 0;
     uint64_t size = 0;
     uint32_t firstCluster = 0;

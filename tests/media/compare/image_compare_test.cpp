@@ -79,10 +79,18 @@ TEST_P(RemovableCompare, ChangedByte) {
     const uint32_t rootSectors = le16(boot + 17) / 16;
     size_t at = 0;
     switch (c.where) {
-        case ByteChange::kSector0: at = c.offset; break;
-        case ByteChange::kBoot: at = size_t(volume) * 512 + c.offset; break;
-        case ByteChange::kFirstRootEntry: at = size_t(fatEnd) * 512 + c.offset; break;
-        case ByteChange::kFileData: at = size_t(fatEnd + rootSectors) * 512 + boot[13] * 512 * 3 + c.offset; break;
+        case ByteChange::kSector0:
+            at = c.offset;
+            break;
+        case ByteChange::kBoot:
+            at = size_t(volume) * 512 + c.offset;
+            break;
+        case ByteChange::kFirstRootEntry:
+            at = size_t(fatEnd) * 512 + c.offset;
+            break;
+        case ByteChange::kFileData:
+            at = size_t(fatEnd + rootSectors) * 512 + boot[13] * 512 * 3 + c.offset;
+            break;
     }
     drive.bytes[at] ^= 0x5A;
     error = 0;
@@ -201,7 +209,8 @@ TEST_F(CompareFixture, RootDirectoryLabel) {
         uint8_t attribute;
         const char* expected;
     };
-    const Case cases[] = {{"MY LABEL   ", 0x28, "MY LABEL"}, {"\0\0\0\0\0\0\0\0\0\0\0", 0, ""},
+    const Case cases[] = {{"MY LABEL   ", 0x28, "MY LABEL"},
+                          {"\0\0\0\0\0\0\0\0\0\0\0", 0, ""},
                           {"\xE5OLD    TXT", 0x20, "\xE5OLD    TXT"}};
     for (const Case& c : cases) {
         std::vector<uint8_t> root(32 * 32, 0);

@@ -49,7 +49,9 @@ protected:
         return copier.MyCopyFiles(disk, v.start, source.c_str());
     }
 
-    std::string mtoolsImage(const Volume& v) { return quote(v.image) + (v.start ? "@@" + std::to_string(v.start * 512) : ""); }
+    std::string mtoolsImage(const Volume& v) {
+        return quote(v.image) + (v.start ? "@@" + std::to_string(v.start * 512) : "");
+    }
 
     void expectCleanVolume(const Volume& v) {
         const std::string alone =

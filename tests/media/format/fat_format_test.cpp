@@ -14,7 +14,7 @@ namespace {
 
 struct FormatCase {
     const char* name;
-    uint32_t size;          // blocks
+    uint32_t size;  // blocks
     uint8_t preferFat32;
     uint32_t mbr;
     uint8_t formatType;
@@ -78,21 +78,17 @@ TEST_P(FormatTypes, GivesTheTypeAndAVolumeTheOutsideToolsAccept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, FormatTypes,
-    ::testing::Values(FormatCase{"Floppy", 2880, 0, 0, 0, 0, 12}, FormatCase{"Fat12Largest", 32679, 0, 0, 0, 0, 12},
-                      FormatCase{"Fat12BehindMbr", 20000, 0, 1, 0, 0, 12},
-                      FormatCase{"Fat16Smallest", 32680, 0, 0, 0, 0, 16},
-                      FormatCase{"Fat16At64K", 0x10000, 0, 0, 0, 0, 16},
-                      FormatCase{"Fat16Above64K", 0x10001, 0, 0, 0, 0, 16},
-                      FormatCase{"Fat16BehindMbr", 200000, 0, 1, 0, 0, 16},
-                      FormatCase{"Fat16Largest", 0x3FFFFF, 0, 0, 0, 0, 16},
-                      FormatCase{"Fat16PaddedFat", 100000, 0, 0, 1, 0, 16},
-                      FormatCase{"Fat32Smallest", 0x400000, 0, 0, 0, 0, 32},
-                      FormatCase{"Fat32BehindMbr", 0x400000, 0, 1, 0, 0, 32},
-                      FormatCase{"Fat32Preferred", 0x30000, 1, 0, 0, 0, 32},
-                      FormatCase{"Fat32PreferredBehindMbr", 0x100000, 1, 1, 2, 0, 32},
-                      FormatCase{"Fat32FlashAligned", 0x400000, 0, 1, 1, 256, 32},
-                      FormatCase{"PreferredButTooFewClusters", 0x10001, 1, 0, 0, 0, 16},
-                      FormatCase{"PreferredJustAboveAThreshold", 0x20100, 1, 0, 0, 0, 16}),
+    ::testing::Values(
+        FormatCase{"Floppy", 2880, 0, 0, 0, 0, 12}, FormatCase{"Fat12Largest", 32679, 0, 0, 0, 0, 12},
+        FormatCase{"Fat12BehindMbr", 20000, 0, 1, 0, 0, 12}, FormatCase{"Fat16Smallest", 32680, 0, 0, 0, 0, 16},
+        FormatCase{"Fat16At64K", 0x10000, 0, 0, 0, 0, 16}, FormatCase{"Fat16Above64K", 0x10001, 0, 0, 0, 0, 16},
+        FormatCase{"Fat16BehindMbr", 200000, 0, 1, 0, 0, 16}, FormatCase{"Fat16Largest", 0x3FFFFF, 0, 0, 0, 0, 16},
+        FormatCase{"Fat16PaddedFat", 100000, 0, 0, 1, 0, 16}, FormatCase{"Fat32Smallest", 0x400000, 0, 0, 0, 0, 32},
+        FormatCase{"Fat32BehindMbr", 0x400000, 0, 1, 0, 0, 32}, FormatCase{"Fat32Preferred", 0x30000, 1, 0, 0, 0, 32},
+        FormatCase{"Fat32PreferredBehindMbr", 0x100000, 1, 1, 2, 0, 32},
+        FormatCase{"Fat32FlashAligned", 0x400000, 0, 1, 1, 256, 32},
+        FormatCase{"PreferredButTooFewClusters", 0x10001, 1, 0, 0, 0, 16},
+        FormatCase{"PreferredJustAboveAThreshold", 0x20100, 1, 0, 0, 0, 16}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FormatFixture, FloppyLayoutHasOneMediaByteInBootSectorAndFat) {

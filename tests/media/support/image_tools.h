@@ -63,7 +63,9 @@ inline CommandResult run(const std::string& command) {
     return result;
 }
 
-inline std::string quote(const std::string& text) { return "'" + text + "'"; }
+inline std::string quote(const std::string& text) {
+    return "'" + text + "'";
+}
 
 // Copies the sectors of a volume inside an image into an image of its own, keeping holes, so
 // that tools which take no offset can check it.
@@ -100,8 +102,12 @@ inline std::vector<uint8_t> readSectors(const std::string& image, uint64_t first
     return data;
 }
 
-inline uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | (uint32_t(le16(p + 2)) << 16); }
+inline uint16_t le16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+inline uint32_t le32(const uint8_t* p) {
+    return uint32_t(le16(p)) | (uint32_t(le16(p + 2)) << 16);
+}
 
 inline void writeFile(const std::string& path, const std::string& content) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

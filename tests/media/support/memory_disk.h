@@ -41,7 +41,7 @@ public:
 
     std::vector<uint8_t> bytes;
     std::vector<Transfer> log;
-    int failWrites = 0;   // the next n writes fail
+    int failWrites = 0;  // the next n writes fail
     int failReads = 0;
     bool failCapacity = false;
 

@@ -37,6 +37,17 @@ TEST_F(WriterFixture, LastPieceIsPaddedWithZeros) {
     EXPECT_EQ(disk.bytes[229 * 512], 0x77);
 }
 
+TEST_F(WriterFixture, SectorNumbersBeyondSixteenBitsStayWhole) {
+    MemoryDisk disk(0x10100);
+    const std::string image = file("img", std::string(70000, 'w'));
+    ASSERT_EQ(WriteImageFile(disk, image.c_str(), 0x10005, 1 << 30, true), 0);
+    EXPECT_EQ(disk.log[1].lba, 0x10005u + 128);
+    EXPECT_EQ(disk.bytes[size_t(0x10005) * 512], 'w');
+    EXPECT_EQ(disk.bytes[5 * 512], 0);
+    ASSERT_EQ(WriteFillData(disk, 0xAB, 0xFFF0, 0x20), 0);
+    EXPECT_EQ(disk.bytes[size_t(0x1000F) * 512], 0xAB);
+}
+
 TEST_F(WriterFixture, ImageResults) {
     MemoryDisk disk(4096);
     const std::string exact = file("exact", std::string(1024, 'e'));

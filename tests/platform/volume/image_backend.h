@@ -33,8 +33,8 @@ private:
             auto* out = static_cast<uint8_t*>(c.buffer);
             if (c.cdb[0] == 0x25) {
                 const uint32_t last = uint32_t(::lseek(fd_, 0, SEEK_END) / 512 - 1);
-                const uint8_t answer[8] = {uint8_t(last >> 24), uint8_t(last >> 16), uint8_t(last >> 8), uint8_t(last),
-                                           0, 0, 2, 0};
+                const uint8_t answer[8] = {
+                    uint8_t(last >> 24), uint8_t(last >> 16), uint8_t(last >> 8), uint8_t(last), 0, 0, 2, 0};
                 std::memcpy(out, answer, 8);
                 reply.transferred = 8;
                 return reply;

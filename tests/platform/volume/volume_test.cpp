@@ -50,10 +50,9 @@ TEST_P(ToolMadeVolumes, InfoListingAndContentAgreeWithMtools) {
     writeFile(src + "/sub/deeper/NESTED.BIN", std::string(100000, 'n'));
     writeFile(src + "/sub/empty", "");
     const std::string at = quote(image) + c.offset;
-    ASSERT_EQ(run("mcopy -s -i " + at + " " + quote(src + "/Some Long Name.txt") + " " + quote(src + "/sub") +
-                  " ::/")
-                  .status,
-              0);
+    ASSERT_EQ(
+        run("mcopy -s -i " + at + " " + quote(src + "/Some Long Name.txt") + " " + quote(src + "/sub") + " ::/").status,
+        0);
     attach();
 
     auto info = plat::volume::volumeInformation('G');
@@ -64,9 +63,9 @@ TEST_P(ToolMadeVolumes, InfoListingAndContentAgreeWithMtools) {
     const std::string minfo = run("minfo -i " + at + " ::").output;
     EXPECT_EQ(info->sectorsPerCluster, number(minfo, R"(cluster size: (\d+) sectors)"));
     const std::string mdir = run("mdir -i " + at + " ::").output;
-    EXPECT_EQ(info->freeBytes(), number(std::regex_replace(mdir, std::regex(" (\\d+) (\\d+) (\\d+) bytes free"),
-                                                           " $1$2$3 bytes free"),
-                                        R"((\d+) bytes free)"));
+    EXPECT_EQ(info->freeBytes(),
+              number(std::regex_replace(mdir, std::regex(" (\\d+) (\\d+) (\\d+) bytes free"), " $1$2$3 bytes free"),
+                     R"((\d+) bytes free)"));
 
     auto root = plat::volume::listFolder("g:\\");
     ASSERT_TRUE(root);
