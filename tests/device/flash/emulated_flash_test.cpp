@@ -37,13 +37,14 @@ protected:
     plat::ScopedClock useClock_{clock_};
 };
 
+// The fields of the packed record are read by value: a reference to one may be misaligned.
 TEST_F(EmulatedFlash, AFactoryDriveIsIdentifiedAndItsTimingFound) {
     TSlotData slot;
     ASSERT_EQ(getFlashDetails('D', &slot.FlashDetail), 0);
     EXPECT_EQ(slot.FlashDetail.Maker, 0xEC);
     EXPECT_EQ(slot.FlashDetail.ChipEnables, 1);
-    EXPECT_EQ(slot.FlashDetail.UnitSectors, 256u);
-    EXPECT_EQ(slot.FlashDetail.ChipSizeMB, 1024u);
+    EXPECT_EQ(uint32_t{slot.FlashDetail.UnitSectors}, 256u);
+    EXPECT_EQ(uint32_t{slot.FlashDetail.ChipSizeMB}, 1024u);
 
     ASSERT_EQ(NT_ReadInfoBlock('D', nullptr, slot.InfoPage), 0);
     std::memcpy(slot.FirmwareInfo, slot.InfoPage + 148, 8);

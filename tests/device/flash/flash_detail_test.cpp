@@ -19,9 +19,9 @@ TEST_F(FlashDetails, FillsTheDescriptionFromTheFourAnswers) {
     EXPECT_EQ(d.RdByte35, 3);
     EXPECT_EQ(d.AdjustedChipEnables, 2);
     EXPECT_EQ(d.RdByte1, 2);
-    EXPECT_EQ(d.RdWord2, 0x80u);
-    EXPECT_EQ(d.UnitSectors, 256u);
-    EXPECT_EQ(d.ChipSizeMB, 512u);
+    EXPECT_EQ(uint32_t{d.RdWord2}, 0x80u);
+    EXPECT_EQ(uint32_t{d.UnitSectors}, 256u);
+    EXPECT_EQ(uint32_t{d.ChipSizeMB}, 512u);
 }
 
 TEST_F(FlashDetails, AFlashIdThatKeepsFailingGives2AfterFifteenTriesPaced25ms) {
