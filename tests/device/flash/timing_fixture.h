@@ -20,13 +20,14 @@ class TimingFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(LoadTimingLibrary(), 0); }
 
-    TimingFixture() {
+    TimingFixture() : debugWasOn_(plat::debugEnabled()) {
         plat::setDebugEnabled(true);
         plat::installDebugSink([this](const std::string& line) { lines.push_back(line); });
         block.fill(0x77);
     }
     ~TimingFixture() override {
         plat::installDebugSink({});
+        plat::setDebugEnabled(debugWasOn_);
         std::remove(path.c_str());
     }
 
@@ -54,6 +55,9 @@ protected:
     std::array<uint8_t, 528> rd{};
     uint8_t firmware[9] = {1, 2, 3, 0x20, 1, 1, 0xFF, 1, 0};
     std::vector<std::string> lines;
+
+private:
+    bool debugWasOn_;
 };
 
 // The three known parts of the stand-in library.
