@@ -65,6 +65,12 @@ public:
     void killTimer(int id) { loop().killTimer(this, id); }
     void onTimer(int) override {}
 
+    // The control has been put into its dialog (its id, rectangle, style and text are set): the
+    // hook of a class that takes over a template's control.
+    virtual void onAttach() {}
+    // The mouse cursor shape while the mouse is over the control; 0 for the standard arrow.
+    virtual int cursorShape() const { return 0; }
+
     // Draws the control in its client coordinates.
     virtual void paint(Painter& p);
 

@@ -18,6 +18,7 @@ std::vector<Dialog*>& stack() {
 
 Dialog::Dialog(const DialogTemplate& t)
     : template_(t), units_(baseUnitsOf(t.fontFace, t.fontPoints)), self_(std::make_shared<Dialog*>(this)) {
+    loop();  // made first, so a dialog of static lifetime is destroyed before the loop is
     font_.face = t.fontFace;
     font_.height = units_.y;
     Rect client = toPixels({0, 0, t.at.width, t.at.height}, units_);
@@ -44,6 +45,7 @@ Control& Dialog::add(Control& control, int id, RectDu at, const std::string& tex
     control.text_ = text;
     control.font_ = font_;
     controls_.push_back(&control);
+    control.onAttach();
     return control;
 }
 

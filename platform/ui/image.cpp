@@ -10,7 +10,25 @@ IconLoader& currentLoader() {
     static IconLoader loader;
     return loader;
 }
+BitmapLoader& currentBitmapLoader() {
+    static BitmapLoader loader;
+    return loader;
+}
 }  // namespace
+
+void installBitmapLoader(BitmapLoader loader) {
+    std::lock_guard<std::mutex> guard(loaderLock);
+    currentBitmapLoader() = std::move(loader);
+}
+
+std::shared_ptr<Bitmap> loadBitmap(int id) {
+    BitmapLoader loader;
+    {
+        std::lock_guard<std::mutex> guard(loaderLock);
+        loader = currentBitmapLoader();
+    }
+    return loader ? loader(id) : nullptr;
+}
 
 void installIconLoader(IconLoader loader) {
     std::lock_guard<std::mutex> guard(loaderLock);

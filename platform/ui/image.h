@@ -47,6 +47,11 @@ using IconLoader = std::function<Icon(int id, int width, int height)>;
 void installIconLoader(IconLoader loader);
 Icon loadIcon(int id, int width = 0, int height = 0);
 
+// Loads bitmap `id` of the program; nullptr when it does not exist.
+using BitmapLoader = std::function<std::shared_ptr<Bitmap>(int id)>;
+void installBitmapLoader(BitmapLoader loader);
+std::shared_ptr<Bitmap> loadBitmap(int id);
+
 // An icon of a plain w x h image in one colour, framed, with nothing transparent: what the
 // resources use for pictures they do not carry as pixels, and what tests draw.
 Icon makePlainIcon(int id, int width, int height, Color face);
