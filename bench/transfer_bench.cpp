@@ -95,6 +95,8 @@ void BM_Transfer(benchmark::State& state, Transfer transfer) {
     int drive = state.thread_index();
     uint32_t sectors = kTotalSectors / static_cast<uint32_t>(state.threads());
     std::vector<uint8_t> buffer(kChunkBytes, static_cast<uint8_t>(drive));
+    // Every run starts from clean cached images, so no run pays for the writes of the one before.
+    if (drive == 0) ::syncfs(rig.images[0]);
     for (auto _ : state) {
         for (uint32_t lba = 0; lba < sectors; lba += kChunkSectors) {
             if (transfer(drive, lba, buffer.data()) != 0) {
