@@ -54,7 +54,7 @@ public:
 
     void setWriteProtect(bool on);
     // Changes what the drive keeps (pages, information block, flash ID, chip enables, inquiry
-    // signature) and saves it; what a plug latches follows at the next plug.
+    // signature, status code byte) and saves it; what a plug latches follows at the next plug.
     void adjust(const std::function<void(DriveState&)>& change);
     void addFault(const Fault& fault);
     void clearFaults();

@@ -83,6 +83,7 @@ bool readField(DriveState& s, const std::string& key, std::istringstream& in) {
     else if (key == "publicsize") s.configuredPublicSize = static_cast<uint32_t>(number);
     else if (key == "writeprotect") s.writeProtect = number != 0;
     else if (key == "led") s.ledOn = number != 0;
+    else if (key == "statuscode") s.statusCodeByte = static_cast<uint8_t>(number);
     else return false;
     return true;
 }
@@ -111,6 +112,7 @@ std::string serialize(const DriveState& s) {
     out << "publicsize " << s.configuredPublicSize << "\n";
     out << "writeprotect " << int(s.writeProtect) << "\n";
     out << "led " << int(s.ledOn) << "\n";
+    out << "statuscode " << unsigned(s.statusCodeByte) << "\n";
     out << "inquirysignature " << toHex(s.inquirySignature) << "\n";
     for (const auto& [name, page] : s.pages) out << "page " << name << " " << toHex(page) << "\n";
     return out.str();

@@ -1,12 +1,11 @@
 #include <cstring>
 
+#include "emulator/bytes.h"
 #include "emulator/commands.h"
 
 namespace emu {
 namespace {
 
-// Byte 6 of the direct operation's status reply.
-constexpr uint8_t kControllerCodeByte = 0x01;
 constexpr uint32_t kFlashPageLength = 528;
 
 }  // namespace
@@ -22,7 +21,7 @@ void flashId(Controller& c, const Request& r, Reply& reply) {
 void directOperation(Controller& c, const Request& r, Reply& reply) {
     uint8_t data[proto::kDirectOpReplyLength] = {};
     data[1] = 0;
-    data[6] = kControllerCodeByte;
+    data[6] = c.state.statusCodeByte;
     data[7] = c.state.chipEnables;
     Controller::sendIn(r, reply, data, sizeof data);
 }
@@ -34,10 +33,12 @@ void led(Controller& c, const Request& r, Reply& reply) {
     c.stateChanged = true;
 }
 
-// The flash carries no block marks: every raw page with its spare bytes reads as zeros.
-void readFlashPage(Controller&, const Request& r, Reply& reply) {
-    static const uint8_t page[kFlashPageLength] = {};
-    Controller::sendIn(r, reply, page, sizeof page);
+// [4] chip, [5..6] block (big-endian), [7..8] page (low byte first). Pages that no test placed
+// carry no block marks: they read as zeros, spare bytes included.
+void readFlashPage(Controller& c, const Request& r, Reply& reply) {
+    static const uint8_t blank[kFlashPageLength] = {};
+    const RawFlashPage* page = c.state.rawPages.find(r.cdb[4], big16(r.cdb + 5), little16(r.cdb + 7));
+    Controller::sendIn(r, reply, page ? page->data() : blank, kFlashPageLength);
 }
 
 }  // namespace emu
