@@ -12,19 +12,25 @@ int chooseFatBits(uint32_t size, const TFormatOptions& options, uint32_t spb) {
     return 16;
 }
 
-// A FAT32 layout with fewer clusters than the published FAT32 minimum would be read as FAT16 by
-// every other system; such a volume is made FAT16 instead.
-bool fat32TooFewClusters(const TBuildRequest& request, const TMediaSlot& slot) {
+// A FAT32 volume needs at least the published minimum of clusters, or every other system reads
+// it as FAT16. Where the rules' cluster size leaves fewer, the size is halved until the volume
+// has enough; false when not even one sector per cluster does, and the volume must be FAT16.
+bool fitFat32(TBuildRequest& request, const TMediaSlot& slot) {
     uint32_t length = request.Size;
     if (request.Flags & kBuildMbr) {
         const uint32_t ps = 32 / slot.SectorsPerBlock + slot.PartitionStartOffset[0];
-        if (ps >= length) return false;
+        if (ps >= length) return true;
         length -= ps;
     }
-    TFatLayout layout;
-    if (fat32Layout(length, slot.SectorsPerBlock, request.ClusterSize, slot.FormatType, request.FlashUnit, layout))
-        return false;
-    return layout.ClusterCount < kFat16ClusterLimit;
+    for (;;) {
+        TFatLayout layout;
+        if (fat32Layout(length, slot.SectorsPerBlock, request.ClusterSize, request.ClusterLimit, slot.FormatType,
+                        request.FlashUnit, layout))
+            return true;  // the builder reports why the layout fails
+        if (layout.ClusterCount >= kFat16ClusterLimit) return true;
+        if (layout.SectorsPerCluster == 1) return false;
+        request.ClusterLimit = layout.SectorsPerCluster / 2;
+    }
 }
 
 }  // namespace
@@ -48,7 +54,7 @@ int buildTable(SectorDisk& disk, uint32_t start, uint32_t size, const char* labe
     request.FlashUnit = flashUnit;
 
     int bits = chooseFatBits(size, options, slot.SectorsPerBlock);
-    if (bits == 32 && fat32TooFewClusters(request, slot)) bits = 16;
+    if (bits == 32 && !fitFat32(request, slot)) bits = 16;
     *fatType = uint8_t(bits);
     if (bits == 12) return BuildFat12(disk, request, slot);
     if (bits == 16) return BuildFat16(disk, request, slot);

@@ -190,7 +190,8 @@ int BuildFat32(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
     Placement volume;
     TFatLayout layout;
     if (int r = placeVolume(request, 32, slot, volume)) return r;
-    if (int r = fat32Layout(volume.Length, spb, request.ClusterSize, slot.FormatType, request.FlashUnit, layout))
+    if (int r = fat32Layout(volume.Length, spb, request.ClusterSize, request.ClusterLimit, slot.FormatType,
+                            request.FlashUnit, layout))
         return r;
     if (request.Flags & kBuildMbr) {
         if (int r = writeMbr(disk, request, 32, kTypeFat32Lba, slot)) return r;

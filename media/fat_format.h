@@ -60,6 +60,7 @@ struct TBuildRequest {
     uint8_t Flags;
     uint8_t Label[12];
     uint32_t ClusterSize;
+    uint32_t ClusterLimit;  // FAT32: at most this cluster size (0: the rules' size)
     uint32_t Activate;
     uint32_t LabelIntoBoot;
     uint32_t FlashUnit;

@@ -89,8 +89,8 @@ int fat16Layout(uint32_t length, uint32_t spb, uint32_t requested, uint8_t forma
     return finish(length, 2, layout);
 }
 
-int fat32Layout(uint32_t length, uint32_t spb, uint32_t requested, uint8_t formatType, uint32_t flashUnit,
-                TFatLayout& layout) {
+int fat32Layout(uint32_t length, uint32_t spb, uint32_t requested, uint32_t clusterLimit, uint8_t formatType,
+                uint32_t flashUnit, TFatLayout& layout) {
     layout = {};
     uint32_t c = 64;
     if (length < 0x20000 / spb)
@@ -107,6 +107,7 @@ int fat32Layout(uint32_t length, uint32_t spb, uint32_t requested, uint8_t forma
         c = 32;
     c = withRequested(c, requested);
     if (formatType == 1 && c < 32) c = 32;
+    if (clusterLimit != 0 && c > clusterLimit) c = clusterLimit;
     layout.SectorsPerCluster = c;
     uint32_t backup = 8 / spb;
     if (length < 2 * backup) return kFormatTooSmall;

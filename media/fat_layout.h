@@ -20,8 +20,9 @@ inline constexpr uint32_t kFat16ClusterLimit = 65525;
 int fat12Layout(uint32_t length, uint32_t sectorsPerBlock, uint32_t requestedCluster, TFatLayout& layout);
 int fat16Layout(uint32_t length, uint32_t sectorsPerBlock, uint32_t requestedCluster, uint8_t formatType,
                 TFatLayout& layout);
-int fat32Layout(uint32_t length, uint32_t sectorsPerBlock, uint32_t requestedCluster, uint8_t formatType,
-                uint32_t flashUnit, TFatLayout& layout);
+// clusterLimit, when not 0, caps the cluster size the rules give.
+int fat32Layout(uint32_t length, uint32_t sectorsPerBlock, uint32_t requestedCluster, uint32_t clusterLimit,
+                uint8_t formatType, uint32_t flashUnit, TFatLayout& layout);
 
 // Root directory blocks of the 512-entry FAT12/16 root.
 uint32_t fixedRootSectors(uint32_t sectorsPerBlock);

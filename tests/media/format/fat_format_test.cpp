@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Fat32PreferredBehindMbr", 0x100000, 1, 1, 2, 0, 32},
         FormatCase{"Fat32FlashAligned", 0x400000, 0, 1, 1, 256, 32},
         FormatCase{"PreferredButTooFewClusters", 0x10001, 1, 0, 0, 0, 16},
-        FormatCase{"PreferredJustAboveAThreshold", 0x20100, 1, 0, 0, 0, 16}),
+        FormatCase{"PreferredJustAboveAThreshold", 0x20100, 1, 0, 0, 0, 32}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FormatFixture, FloppyLayoutHasOneMediaByteInBootSectorAndFat) {
@@ -158,6 +158,39 @@ TEST_F(FormatFixture, Fat32BootRegionFsInfoAndBackup) {
     // Data area on a multiple of 32 sectors after the boot sector.
     EXPECT_EQ((le16(&region[14]) + 2 * le32(&region[36])) % 32, 0u);
     EXPECT_EQ(region[13], 8);
+}
+
+TEST_F(FormatFixture, Fat32ClusterSizeLeavesAtLeastTheFat32MinimumOfClusters) {
+    struct Case {
+        uint32_t size;
+        uint32_t clusterSize;
+        uint8_t formatType;
+        int bits;
+        uint32_t sectorsPerCluster;
+    };
+    const Case cases[] = {
+        {0x20100, 0, 0, 32, 1},     // the rule's 2 would leave 65,000 clusters
+        {0x80100, 0, 0, 32, 4},     // the rule's 8 likewise
+        {0x400000, 64, 0, 32, 32},  // a requested 64 likewise
+        {0x200000, 0, 1, 32, 16},   // FormatType 1's 32 likewise
+        {0x300000, 0, 1, 32, 32},   // enough clusters with 32
+        {0x10001, 0, 0, 16, 2},     // not even single-sector clusters are enough: FAT16
+    };
+    for (const Case& c : cases) {
+        const std::string image = folder / "fat32.img";
+        TMediaSlot slot;
+        slot.FormatType = c.formatType;
+        TFormatOptions o = options(1, 0);
+        o.ClusterSize = c.clusterSize;
+        uint8_t bits = 0;
+        ASSERT_EQ(format(image, c.size, o, bits, slot, 256), 0) << c.size;
+        EXPECT_EQ(bits, c.bits) << c.size;
+        auto boot = readSectors(image, 0, 1);
+        EXPECT_EQ(boot[13], c.sectorsPerCluster) << c.size;
+        CommandResult fsck = run("fsck.fat -n " + quote(image));
+        EXPECT_EQ(fsck.status, 0) << fsck.output;
+        EXPECT_EQ(fsck.output.find("Warning"), std::string::npos) << fsck.output;
+    }
 }
 
 TEST_F(FormatFixture, FlashAlignmentNeedsAKnownUnit) {
