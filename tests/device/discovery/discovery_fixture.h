@@ -89,6 +89,7 @@ protected:
     }
 
     static void fill(TestLetter& t, char letter, const DriveSpec& s) {
+        t = TestLetter();
         plat::storage::Identity& id = t.identity;
         id.letter = letter;
         id.deviceId = s.deviceId;
