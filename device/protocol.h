@@ -210,4 +210,25 @@ inline constexpr uint32_t kDieWords = 60;           // big-endian per-die words
 inline constexpr uint8_t kRdValid = 0xA5;
 }  // namespace rd
 
+// NAND flash test (06 0E, [2] = operation) and the flash-detail block (06 B5).
+namespace nand {
+inline constexpr uint8_t kEnterTestMode = 0x00;
+inline constexpr uint8_t kLeaveTestMode = 0x0F;
+inline constexpr uint8_t kReadPages = 0x08;       // [3] ce [4] zone [5..6] block [7] page [8] count [9] flag
+inline constexpr uint8_t kBlock = 0x0D;           // [3] ce [4] zone [5..6] block [9] flag
+inline constexpr uint8_t kReadId = 0x90;
+inline constexpr uint8_t kReWrite = 0x91;         // [3] ce [4..6] kReWriteGuard [8] old [9] new (GB)
+inline constexpr const char* kReWriteGuard = "TaR";
+inline constexpr uint8_t kBlockReadProtectQuery = 0x80;
+inline constexpr uint8_t kBlockEraseBeforeUse = 0x40;
+inline constexpr uint8_t kBlockEraseAfterUse = 0x00;
+inline constexpr uint32_t kPagesPerRead = 4;
+inline constexpr uint32_t kRawPageLength = 8568;  // 8192 data bytes and 376 spare bytes
+inline constexpr uint32_t kReadRecordLength = 8704;
+inline constexpr uint32_t kReadReplyLength = kPagesPerRead * kReadRecordLength;
+inline constexpr uint32_t kReadIdLength = 512;
+inline constexpr uint32_t kIdEntryLength = 8;
+inline constexpr uint32_t kFlashDetailLength = 1088;
+}  // namespace nand
+
 }  // namespace proto

@@ -24,6 +24,8 @@ Handler vendorHandler(uint8_t sub) {
     case proto::kSubLed: return led;
     case proto::kSubReadPage: return readFlashPage;
     case proto::kSubPreformat: return preformat;
+    case proto::kSubNandTest: return nandTest;
+    case proto::kSubIdBlockPage: return flashDetail;
     case proto::kSubVendor01:
     case proto::kSubVendor1D:
     case proto::kSubVendor30:

@@ -30,6 +30,10 @@ void led(Controller& c, const Request& r, Reply& reply);
 void readFlashPage(Controller& c, const Request& r, Reply& reply);
 void preformat(Controller& c, const Request& r, Reply& reply);
 
+// NAND flash test (06 0E) and flash-detail block (06 B5).
+void nandTest(Controller& c, const Request& r, Reply& reply);
+void flashDetail(Controller& c, const Request& r, Reply& reply);
+
 // Disk status (0D) and password (0E).
 void diskStatus(Controller& c, const Request& r, Reply& reply);
 void setPassword(Controller& c, const Request& r, Reply& reply);

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "device/protocol.h"
+#include "emulator/nand_model.h"
+#include "emulator/raw_flash_pages.h"
 
 namespace emu {
 
@@ -30,6 +32,8 @@ struct DriveState {
     bool ledOn = false;
     uint8_t statusCodeByte = 0x01;            // byte 6 of the 06 A0 reply
     std::array<uint8_t, 8> inquirySignature = {'V', 'O', 'L', 'K', '5', '5', '8', '0'};  // bytes 36-43
+    NandModel nand;                           // not kept in the state file
+    RawFlashPages rawPages;                   // not kept in the state file
 
     const Page* page(const std::string& name) const;
     uint64_t physicalSectors() const;

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "emulator/bytes.h"
 #include "emulator/commands.h"
 
 namespace emu {
@@ -32,10 +33,12 @@ void led(Controller& c, const Request& r, Reply& reply) {
     c.stateChanged = true;
 }
 
-// The flash carries no block marks: every raw page with its spare bytes reads as zeros.
-void readFlashPage(Controller&, const Request& r, Reply& reply) {
-    static const uint8_t page[kFlashPageLength] = {};
-    Controller::sendIn(r, reply, page, sizeof page);
+// [4] chip, [5..6] block (big-endian), [7..8] page (low byte first). Pages that no test placed
+// carry no block marks: they read as zeros, spare bytes included.
+void readFlashPage(Controller& c, const Request& r, Reply& reply) {
+    static const uint8_t blank[kFlashPageLength] = {};
+    const RawFlashPage* page = c.state.rawPages.find(r.cdb[4], big16(r.cdb + 5), little16(r.cdb + 7));
+    Controller::sendIn(r, reply, page ? page->data() : blank, kFlashPageLength);
 }
 
 }  // namespace emu

@@ -85,6 +85,10 @@ public:
     // area is not open, 4 configures the drive with value. 0 success; 1-5 or 255.
     int DevPasswordControl(uint8_t letter, uint8_t operation, uint32_t value);
 
+    // Where the firmware's block table ends: 0; -512 a page read failed or the flash has no
+    // table to find; -1024 the table reaches the CS block.
+    int CountBadBlocks();
+
     uint8_t PublicHardDisk;
     uint8_t SecureHardDisk;
     std::string DebugText[2];

@@ -13,5 +13,4 @@ int notBuilt(COnStart_A& sequencer) {
 
 int COnStart_A::DoMPTest(plat::RecursiveLock*, plat::RecursiveLock*) { return notBuilt(*this); }
 int COnStart_A::DoQCTest(plat::RecursiveLock*) { return notBuilt(*this); }
-int COnStart_A::IsBadBlockExist() { return 0; }
 int COnStart_A::OnPrefomat() { return notBuilt(*this); }
