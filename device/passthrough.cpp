@@ -16,18 +16,16 @@ bool argumentsRefused(const uint8_t* cdb, uint8_t cdbLength, uint32_t dataLength
 }
 
 bool directionValid(int direction) {
-    return direction == plat::storage::kDataOut || direction == plat::storage::kDataIn ||
-           direction == plat::storage::kNoData;
+    return direction == kDataOut || direction == kDataIn || direction == kNoData;
 }
 
 // Steps shared by the three entry points once the drive is open and the direction checked.
 int sendOnHandle(const DeviceHandle& handle, const uint8_t* cdb, uint8_t cdbLength, int direction,
                  uint32_t dataLength, void* buffer, uint32_t timeoutSeconds) {
     TPassThroughDirect request;
-    BuildPassThroughDirect(&request, cdbLength, cdb, plat::storage::kDataIn, dataLength,
-                           timeoutSeconds, buffer);
+    BuildPassThroughDirect(&request, cdbLength, cdb, kDataIn, dataLength, timeoutSeconds, buffer);
     request.setDataIn(static_cast<uint8_t>(direction));
-    if (direction == plat::storage::kDataIn && dataLength != 0) std::memset(buffer, 0, dataLength);
+    if (direction == kDataIn && dataLength != 0) std::memset(buffer, 0, dataLength);
     return PassThroughResult(SendPassThroughDirect(handle, request), request);
 }
 
