@@ -60,7 +60,7 @@ int NT_RequestSense(uint8_t letter, uint8_t* buffer) {
 int NT_ModeSense(uint8_t letter, uint8_t* buffer) {
     if (buffer == nullptr) return kResultRefused;
     // The device may send all it was allowed to: the transfer takes the whole allocation.
-    uint8_t reply[kModeSenseAllocation];
+    uint8_t reply[kModeSenseAllocation] = {};
     Cdb cdb = Cdb(kCdb12)
                   .set(0, proto::kOpModeSense10)
                   .set(2, kModeSenseAllDefaultPages)

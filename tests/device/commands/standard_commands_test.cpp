@@ -93,4 +93,10 @@ TEST_F(StandardCommandsTest, ModeSenseTakesTheWholeAllocationAndHandsOnItsHeader
     EXPECT_EQ(buffer[18], 0xEE);
 }
 
+TEST_F(StandardCommandsTest, ModeSenseOnAMissingDriveGivesZeros) {
+    std::vector<uint8_t> buffer(18, 0xEE);
+    EXPECT_EQ(NT_ModeSense('Q', buffer.data()), 2);
+    EXPECT_THAT(buffer, Each(0));
+}
+
 }  // namespace
