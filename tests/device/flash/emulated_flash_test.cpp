@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -20,9 +22,10 @@ namespace fs = std::filesystem;
 
 class EmulatedFlash : public TimingFixture {
 protected:
+    static constexpr int kDrives = 8;
     EmulatedFlash() {
         fs::remove_all(folder_);
-        auto backend = std::make_unique<plat::storage::EmulatorBackend>(folder_.string(), 1);
+        auto backend = std::make_unique<plat::storage::EmulatorBackend>(folder_.string(), kDrives);
         emulator_ = backend.get();
         plat::storage::installBackend(std::move(backend));
     }
@@ -59,6 +62,33 @@ TEST_F(EmulatedFlash, AnRdPageWithoutItsMarkIsRefused) {
     emulator_->farm().drive(0).adjust([](emu::DriveState& s) { s.pages["RD"][0] = 0xA4; });
     TFlashDetail detail;
     EXPECT_EQ(getFlashDetails('D', &detail), 18);
+}
+
+TEST_F(EmulatedFlash, TheCodeByteOfTheStatusReplyIsKept) {
+    emulator_->farm().drive(0).adjust([](emu::DriveState& s) { s.statusCodeByte = 3; });
+    TFlashDetail detail;
+    ASSERT_EQ(getFlashDetails('D', &detail), 0);
+    EXPECT_EQ(detail.ControllerCode, 3);
+}
+
+TEST_F(EmulatedFlash, SlotsIdentifyTheirFlashAndTimingAtTheSameTime) {
+    advanced("");
+    std::vector<int> results(kDrives, -1);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kDrives; ++i)
+        workers.emplace_back([this, i, &results] {
+            TSlotData slot;
+            const uint8_t letter = static_cast<uint8_t>('D' + i);
+            int r = getFlashDetails(letter, &slot.FlashDetail);
+            if (r == 0) r = NT_ReadInfoBlock(letter, nullptr, slot.InfoPage);
+            uint8_t temp[kTempBlockLength] = {};
+            if (r == 0)
+                r = GetMPFlashTiming(ControllerCodeK461, slot.FirmwareInfo, &slot.FlashDetail, slot.InfoPage,
+                                     slot.RdPage, temp, path);
+            results[i] = r == 0 && temp[0xF4] == 0x30 ? 0 : r;
+        });
+    for (std::thread& w : workers) w.join();
+    EXPECT_EQ(results, std::vector<int>(kDrives, 0));
 }
 
 }  // namespace

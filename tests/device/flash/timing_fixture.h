@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,7 +23,10 @@ protected:
 
     TimingFixture() : debugWasOn_(plat::debugEnabled()) {
         plat::setDebugEnabled(true);
-        plat::installDebugSink([this](const std::string& line) { lines.push_back(line); });
+        plat::installDebugSink([this](const std::string& line) {
+            std::lock_guard<std::mutex> hold(linesLock_);
+            lines.push_back(line);
+        });
         block.fill(0x77);
     }
     ~TimingFixture() override {
@@ -58,6 +62,7 @@ protected:
 
 private:
     bool debugWasOn_;
+    std::mutex linesLock_;  // slots write debug lines from their own threads
 };
 
 // The three known parts of the stand-in library.
