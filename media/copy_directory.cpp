@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 
 #include "media/fat_names.h"
@@ -21,11 +22,12 @@ bool makeUnique(uint8_t* shortName, const std::set<std::string>& taken) {
     int baseLength = 8;
     while (baseLength > 0 && base[baseLength - 1] == ' ') --baseLength;
     for (int n = 1;; ++n) {
-        const std::string tail = "~" + std::to_string(n);
-        const int keep = std::min<int>(baseLength, 8 - int(tail.size()));
+        char tail[12];
+        const int tailLength = std::snprintf(tail, sizeof tail, "~%d", n);
+        const int keep = std::min(baseLength, 8 - tailLength);
         std::memset(shortName, ' ', 8);
-        std::memcpy(shortName, base, keep);
-        std::memcpy(shortName + keep, tail.data(), tail.size());
+        std::memcpy(shortName, base, size_t(keep));
+        std::memcpy(shortName + keep, tail, size_t(tailLength));
         if (!taken.count(nameKey(shortName))) return true;
     }
 }

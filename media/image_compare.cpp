@@ -87,6 +87,7 @@ int compareRegion(const HostImageFile* image, SectorDisk& disk, uint32_t first, 
 }  // namespace
 
 uint32_t CompareBytes(const uint8_t* a, const uint8_t* b, uint32_t length) {
+    if (std::memcmp(a, b, length) == 0) return 0;
     for (uint32_t i = 0; i < length; ++i)
         if (a[i] != b[i]) return i + 1;
     return 0;
