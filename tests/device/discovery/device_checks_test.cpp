@@ -79,3 +79,22 @@ TEST_F(DeviceChecks, BurnerControllerCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+using DeviceChecksDisk = DiscoveryFixture;
+
+TEST_F(DeviceChecksDisk, AUsbDiskFormPassesTheCandidateCheckButBuildsNoEntry) {
+    DriveSpec disk;
+    disk.deviceId = disk.serial = "FIXED";
+    disk.driveType = plat::storage::kDriveFixed;
+    disk.mediaType = plat::storage::kMediaFixed;
+    add('E', disk);
+    int out = 0;
+    EXPECT_EQ(IsSupportedDevice('E', 0, &out), 0);
+    TDeviceEntry entry;
+    entry.Letter = 'E';
+    EXPECT_EQ(BuildDeviceEntry(&entry, 'E' - 'A'), 1);
+}
+
+}  // namespace
