@@ -85,6 +85,10 @@ public:
     // area is not open, 4 configures the drive with value. 0 success; 1-5 or 255.
     int DevPasswordControl(uint8_t letter, uint8_t operation, uint32_t value);
 
+    // Read/write test of LUN k (0-7): readiness, capacity, the flash timing of the "INFO" page
+    // in production runs, then the build's sector test, tried twice.
+    int TestReadWrite(uint8_t lun);
+
     // Where the firmware's block table ends: 0; -512 a page read failed or the flash has no
     // table to find; -1024 the table reaches the CS block.
     int CountBadBlocks();
