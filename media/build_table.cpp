@@ -36,7 +36,7 @@ bool fitFat32(TBuildRequest& request, const TMediaSlot& slot) {
 }  // namespace
 
 int buildTable(SectorDisk& disk, uint32_t start, uint32_t size, const char* label, uint8_t* fatType,
-               const TFormatOptions& options, uint32_t flashUnit, TMediaSlot& slot) {
+               const TFormatOptions& options, TMediaSlot& slot) {
     if (fatType == nullptr) return kFormatNullArgument;
     *fatType = 0;
     // Blocks of 512 to 4096 bytes; anything else has no track or backup layout to divide into.
@@ -51,9 +51,9 @@ int buildTable(SectorDisk& disk, uint32_t start, uint32_t size, const char* labe
     request.ClusterSize = options.ClusterSize;
     request.Activate = options.Activate;
     request.LabelIntoBoot = options.BootSectorLabel;
-    request.FlashUnit = flashUnit;
 
     int bits = chooseFatBits(size, options, slot.SectorsPerBlock);
+    if (bits == 32 && slot.FormatType != 0 && slot.FormatType != 2) request.FlashUnit = disk.flashUnit();
     if (bits == 32 && !fitFat32(request, slot)) bits = 16;
     *fatType = uint8_t(bits);
     if (bits == 12) return BuildFat12(disk, request, slot);

@@ -7,6 +7,17 @@
 #include "media/fat_format.h"
 #include "media/le_bytes.h"
 
+namespace {
+
+// The "RD" page's flash unit (sectors per flash block); 0 when the page cannot be read.
+uint32_t ReadFlashUnit(char drive) {
+    uint8_t page[1024] = {};
+    if (NT_ReadInfoBlock_All(0, uint8_t(drive), proto::kPageRd, page) != 0) return 0;
+    return getLe16(page + proto::rd::kUnitSectors);
+}
+
+}  // namespace
+
 DriveDisk::DriveDisk(char letter, uint8_t vendorFlag, uint8_t area)
     : letter_(letter), vendorFlag_(vendorFlag), area_(area) {}
 
@@ -51,10 +62,8 @@ int DriveDisk::releaseVolume() {
     return UnlockCloseVolume(kVolumeByLetter, volume_);
 }
 
-uint32_t ReadFlashUnit(char drive) {
-    uint8_t page[1024] = {};
-    if (NT_ReadInfoBlock_All(0, uint8_t(drive), proto::kPageRd, page) != 0) return 0;
-    return getLe16(page + proto::rd::kUnitSectors);
+uint32_t DriveDisk::flashUnit() {
+    return ReadFlashUnit(letter_);
 }
 
 uint32_t GetFlashAlignedDataStart(char drive, uint32_t, uint32_t fatSectors) {

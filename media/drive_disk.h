@@ -24,6 +24,8 @@ public:
     // Locks and dismounts the letter's volume; when that fails, transfers go on by letter.
     int acquireVolume() override;
     int releaseVolume() override;
+    // From the drive's "RD" page.
+    uint32_t flashUnit() override;
 
     char letter() const { return letter_; }
 
@@ -34,9 +36,6 @@ private:
     DeviceHandle volume_;
     uint32_t unit_ = 1;
 };
-
-// The "RD" page's flash unit (sectors per flash block) of the drive; 0 when the page cannot be read.
-uint32_t ReadFlashUnit(char drive);
 
 // The smallest multiple of the drive's flash unit above 2 x fatSectors + 8191; 0 when the "RD"
 // page cannot be read or its unit is 0.

@@ -11,9 +11,7 @@ int buildTable(char drive, uint32_t start, uint32_t size, uint8_t, const char* l
                TFormatOptions options, TMediaSlot& slot) {
     plat::debugOut("buildTable: drive=%c offset=%u, size=%u", drive, start, size);
     DriveDisk disk(drive, options.VendorFlag, options.Area);
-    // Only a flash-aligned FAT32 layout needs the flash unit; other formats read no "RD" page.
-    const uint32_t flashUnit = slot.FormatType != 0 && slot.FormatType != 2 ? ReadFlashUnit(drive) : 0;
-    int r = buildTable(disk, start, size, label, fatType, options, flashUnit, slot);
+    int r = buildTable(disk, start, size, label, fatType, options, slot);
     if (r != 0) plat::debugOut("buildTable fail( iResult=%d ): drive=%c offset=%u, size=%u", r, drive, start, size);
     return r;
 }

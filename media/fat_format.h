@@ -48,10 +48,10 @@ int MakeFormatStamp(uint8_t* stamp);
 int buildTable(char drive, uint32_t start, uint32_t size, uint8_t ignored, const char* label, uint8_t* fatType,
                TFormatOptions options, TMediaSlot& slot);
 
-// The same on any disk. flashUnit is the flash block in blocks (the "RD" page's unit), needed
-// only when slot.FormatType asks the FAT32 data area to be flash-aligned; 0 when unknown.
+// The same on any disk. A FAT32 volume whose slot.FormatType asks for a flash-aligned data area
+// takes the disk's flash unit.
 int buildTable(SectorDisk& disk, uint32_t start, uint32_t size, const char* label, uint8_t* fatType,
-               const TFormatOptions& options, uint32_t flashUnit, TMediaSlot& slot);
+               const TFormatOptions& options, TMediaSlot& slot);
 
 // One builder's request: label is the 11-byte upper-case label, zero-filled when there is none.
 struct TBuildRequest {
@@ -63,7 +63,7 @@ struct TBuildRequest {
     uint32_t ClusterLimit;  // FAT32: at most this cluster size (0: the rules' size)
     uint32_t Activate;
     uint32_t LabelIntoBoot;
-    uint32_t FlashUnit;
+    uint32_t FlashUnit;  // FAT32 flash-aligned layouts: the flash block in blocks
 };
 
 int BuildFat12(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot);

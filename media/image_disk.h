@@ -19,8 +19,12 @@ public:
     int read(uint32_t lba, uint32_t count, void* buffer) override;
     int write(uint32_t lba, uint32_t count, const void* buffer) override;
     int capacity(uint32_t& blocks, uint32_t& blockLength) override;
+    uint32_t flashUnit() override { return flashUnit_; }
+    // The flash block of the drive the image is made for; 0 (the default) when unknown.
+    void setFlashUnit(uint32_t sectors) { flashUnit_ = sectors; }
 
 private:
     int fd_;
     uint32_t blockLength_;
+    uint32_t flashUnit_ = 0;
 };

@@ -28,4 +28,8 @@ public:
     // non-zero when the volume could not be given back.
     virtual int acquireVolume() { return 0; }
     virtual int releaseVolume() { return 0; }
+
+    // The flash block of the drive in sectors (what a flash-aligned format aligns to); 0 when
+    // the disk does not know it.
+    virtual uint32_t flashUnit() { return 0; }
 };

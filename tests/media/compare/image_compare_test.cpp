@@ -34,7 +34,7 @@ protected:
         o.BootSectorLabel = 1;
         TMediaSlot slot;
         uint8_t bits = 0;
-        EXPECT_EQ(buildTable(disk, 0, sectors, "IMAGE", &bits, o, 0, slot), 0);
+        EXPECT_EQ(buildTable(disk, 0, sectors, "IMAGE", &bits, o, slot), 0);
         writeFile(folder / "tree/A FILE.TXT", std::string(40000, 'a'));
         writeFile(folder / "tree/SUB/B.BIN", std::string(5000, 'b'));
         CLowLevelCopy copier;
@@ -154,7 +154,7 @@ TEST_F(CompareFixture, FloppyImageSkipsLabelAndLastAccessDates) {
         o.BootSectorLabel = 1;
         TMediaSlot slot;
         uint8_t bits = 0;
-        ASSERT_EQ(buildTable(disk, 0, 2880, "FLOPPY", &bits, o, 0, slot), 0);
+        ASSERT_EQ(buildTable(disk, 0, 2880, "FLOPPY", &bits, o, slot), 0);
     }
     MemoryDisk drive = driveWith(image, 0);
     drive.bytes[45] ^= 1;

@@ -38,7 +38,7 @@ protected:
         o.BootSectorLabel = 1;
         TMediaSlot slot;
         uint8_t bits = 0;
-        EXPECT_EQ(buildTable(disk, 0, size, "COPY", &bits, o, 0, slot), 0);
+        EXPECT_EQ(buildTable(disk, 0, size, "COPY", &bits, o, slot), 0);
         v.start = slot.FormattedVolumeStart;
         return v;
     }

@@ -104,7 +104,7 @@ TEST_F(DriveFixture, ImageWrittenToTheDriveComparesEqual) {
         o.BootSectorLabel = 1;
         TMediaSlot slot;
         uint8_t bits = 0;
-        ASSERT_EQ(buildTable(disk, 0, imageSectors, "IMAGE", &bits, o, 0, slot), 0);
+        ASSERT_EQ(buildTable(disk, 0, imageSectors, "IMAGE", &bits, o, slot), 0);
         CLowLevelCopy copier;
         ASSERT_EQ(copier.MyCopyFiles(disk, slot.FormattedVolumeStart, sourceTree().c_str()), 0);
     }

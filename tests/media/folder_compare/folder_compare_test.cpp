@@ -79,7 +79,7 @@ TEST_F(FolderCompareFixture, HostTreeAgainstItsCopyOnADrive) {
     o.Mbr = 1;
     TMediaSlot slot;
     uint8_t bits = 0;
-    ASSERT_EQ(buildTable(disk, 0, 100000, "QC", &bits, o, 0, slot), 0);
+    ASSERT_EQ(buildTable(disk, 0, 100000, "QC", &bits, o, slot), 0);
     CLowLevelCopy copier;
     ASSERT_EQ(copier.MyCopyFiles(disk, slot.FormattedVolumeStart, source.c_str()), 0);
     plat::storage::installBackend(std::make_unique<ImageBackend>('K', image));

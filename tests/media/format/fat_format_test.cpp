@@ -32,7 +32,8 @@ protected:
                uint32_t flashUnit = 0, const char* label = "test label") {
         makeImage(image, uint64_t(size) * slot.SectorsPerBlock);
         ImageDisk disk(image, slot.SectorsPerBlock * 512);
-        return buildTable(disk, 0, size, label, &bits, options, flashUnit, slot);
+        disk.setFlashUnit(flashUnit);
+        return buildTable(disk, 0, size, label, &bits, options, slot);
     }
 
     // The volume alone, as fsck.fat wants it.
@@ -283,14 +284,14 @@ TEST_F(FormatFixture, RefusesWhatCannotBeFormatted) {
     uint8_t bits = 0;
     makeImage(image, 100);
     ImageDisk disk(image);
-    EXPECT_EQ(buildTable(disk, 0, 1000, "", nullptr, options(0, 0), 0, slot), kFormatNullArgument);
-    EXPECT_EQ(buildTable(disk, 0, 0, "", &bits, options(0, 0), 0, slot), kFormatNullArgument);
-    EXPECT_EQ(buildTable(disk, 0, 20, "", &bits, options(0, 1), 0, slot), kFormatTooSmall);
+    EXPECT_EQ(buildTable(disk, 0, 1000, "", nullptr, options(0, 0), slot), kFormatNullArgument);
+    EXPECT_EQ(buildTable(disk, 0, 0, "", &bits, options(0, 0), slot), kFormatNullArgument);
+    EXPECT_EQ(buildTable(disk, 0, 20, "", &bits, options(0, 1), slot), kFormatTooSmall);
     TMediaSlot noBlocks;
     noBlocks.SectorsPerBlock = 0;
-    EXPECT_EQ(buildTable(disk, 0, 50, "", &bits, options(0, 0), 0, noBlocks), kFormatNullArgument);
+    EXPECT_EQ(buildTable(disk, 0, 50, "", &bits, options(0, 0), noBlocks), kFormatNullArgument);
     // A range beyond the disk's end fails with the disk's own answer.
-    EXPECT_NE(buildTable(disk, 0, 50000, "", &bits, options(0, 0), 0, slot), 0);
+    EXPECT_NE(buildTable(disk, 0, 50000, "", &bits, options(0, 0), slot), 0);
 }
 
 }  // namespace

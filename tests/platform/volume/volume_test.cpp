@@ -105,7 +105,7 @@ TEST_F(VolumeFixture, SeesWhatTheFormatterAndTheCopierWrote) {
         o.Mbr = c.mbr;
         TMediaSlot slot;
         uint8_t bits = 0;
-        ASSERT_EQ(buildTable(disk, 0, c.size, "Fresh", &bits, o, 0, slot), 0);
+        ASSERT_EQ(buildTable(disk, 0, c.size, "Fresh", &bits, o, slot), 0);
         attach();
         auto empty = plat::volume::volumeInformation('G');
         ASSERT_TRUE(empty);
