@@ -206,12 +206,20 @@ TEST_F(CopyFixture, DotEntriesCarryTheFixedTime) {
 TEST_F(CopyFixture, Fat32DirectoryGrowsByLinkedZeroedClusters) {
     Volume v = formatted(0x30000, 1);
     const std::string src = folder / "wide";
-    // Cluster of 2 sectors: 32 entries; 60 long names of three entries each span several.
-    for (int i = 0; i < 60; ++i)
+    // Clusters of 2 sectors hold 32 entries; long names of three entries each spill the root
+    // over several clusters, while files and folders are being placed.
+    for (int i = 0; i < 30; ++i) {
         writeFile(src + "/a rather long file name number " + std::to_string(i) + ".text", std::to_string(i));
+        writeFile(src + "/a rather long folder name " + std::to_string(i) + "/inside.txt", std::to_string(i));
+    }
     ASSERT_EQ(copy(v, src), 0);
     expectCleanVolume(v);
     expectSameTree(v, src);
+    auto boot = readSectors(v.image, 0, 1);
+    auto fat = readSectors(v.image, le16(&boot[14]), 1);
+    const uint32_t next = le32(&fat[8]) & 0x0FFFFFFF;
+    EXPECT_GT(next, 2u) << "the root's first cluster links to the next";
+    EXPECT_LT(next, 0x0FFFFFF8u);
 }
 
 TEST_F(CopyFixture, FailuresStopTheCopyWithTheirCodes) {
