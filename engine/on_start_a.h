@@ -10,6 +10,7 @@
 #include "app/records/slot_data.h"
 #include "app/records/test_options.h"
 #include "device/partition_modes.h"
+#include "media/media_slot.h"
 #include "platform/sync/sync.h"
 
 class CTextFileWriter;
@@ -93,6 +94,27 @@ public:
     // table to find; -1024 the table reaches the CS block.
     int CountBadBlocks();
 
+    // Production sequence: sizes of the areas, password and size reset, content, INFO page.
+    int ComputePartitionSizes();
+    int DevCheckReset();
+    int TestBuildDeviceDrive();
+    int CopySourceFolder(uint8_t letter, uint32_t start, uint32_t length);
+    int DevDoWriteInfo(uint8_t letter, plat::RecursiveLock* serialLock, const std::string& path, uint8_t mask);
+    int CheckConfigureSize(uint8_t* page);
+    int SetPartitionMarker(uint8_t* page);
+    int UpdateInfoTiming(uint8_t* page, uint8_t letter, const std::string& path, const std::string& secondPath);
+    // QC sequence: what production wrote, compared without writing the content.
+    int TestCheckCustomerInfo(uint8_t letter);
+    int TestCheckDomain(uint8_t letter);
+    int TestCapacity(uint8_t letter);
+    int TestCompareImage(uint8_t letter, const std::string& path, int kind);
+    int TestCompareFolder(uint8_t letter, const std::string& folder);
+    int CheckVolumes(uint8_t letter);
+    int CheckFreeSpace(uint8_t letter, uint8_t mode);
+    int ReadPartitionTable(uint8_t letter, uint32_t& start);
+    bool CheckMbr(uint8_t letter, const uint8_t* sector);
+    int CheckBootSector(uint8_t letter, uint32_t volumeStart, uint8_t mode, uint8_t lockPartition);
+
     uint8_t PublicHardDisk;
     uint8_t SecureHardDisk;
     std::string DebugText[2];
@@ -135,4 +157,10 @@ public:
     // The logical block length of the drive under test divided by 512. Kept per slot: every
     // slot formats its own drive at the same time.
     uint32_t SectorsPerBlock;
+
+    // Production and QC sequences.
+    uint32_t PublicSectors = 0;  // size of the first area, in sectors
+    // This slot's partition start offset and formatted volume start, handed to the formatter,
+    // the copier and the writers.
+    TMediaSlot Media;
 };

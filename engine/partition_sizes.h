@@ -1,0 +1,13 @@
+// Names shared by the production and QC sequences for the partition settings: the stored form
+// of "the rest of the device" and the mode groups the sequences branch on.
+#pragma once
+
+#include <cstdint>
+
+// 999999999 MB as the parameter reader stores it, in sectors: the rest of the drive.
+inline constexpr uint32_t kRestOfDevice = 1999999998;
+
+// Group masks of IsModeInGroup.
+inline constexpr uint32_t kSingleArea = 1u << 0;     // 3, 15, 0xFF
+inline constexpr uint32_t kFloppyAndDisk = 1u << 1;  // 4, 10
+inline constexpr uint32_t kTwoDisks = 1u << 2;       // 7, 8, 12, 26
