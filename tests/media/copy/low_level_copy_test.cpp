@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "media/fat_format.h"
 #include "media/image_disk.h"
 #include "media/low_level_copy.h"
 #include "platform/sys/clock.h"
 #include "tests/media/support/image_tools.h"
+#include "tests/media/support/memory_disk.h"
 
 using namespace media_test;
 
@@ -237,6 +239,41 @@ TEST_F(CopyFixture, FailuresStopTheCopyWithTheirCodes) {
     writeFile(src + "/F.TXT", "f");
     EXPECT_EQ(copier.MyCopyFiles(blankDisk, 0, src.c_str()), 0x11 + 1);
     EXPECT_EQ(readSectors(blank, 0, 64), std::vector<uint8_t>(64 * 512, 0));
+}
+
+TEST_F(CopyFixture, SectorFailuresGiveTheStageThatFailed) {
+    Volume v = formatted(20000);
+    std::ifstream in(v.image, std::ios::binary);
+    MemoryDisk disk(20000);
+    in.read(reinterpret_cast<char*>(disk.bytes.data()), std::streamsize(disk.bytes.size()));
+    const std::vector<uint8_t> fresh = disk.bytes;
+    const std::string src = folder / "one";
+    writeFile(src + "/F.TXT", std::string(3000, 'f'));
+    auto boot = readSectors(v.image, 0, 1);
+    const uint32_t dataStart = le16(&boot[14]) + 2 * le16(&boot[22]) + 32;
+
+    struct Case {
+        const char* name;
+        std::function<bool(const MemoryDisk::Transfer&)> fail;
+        int expected;
+    };
+    int reads = 0;
+    const Case cases[] = {
+        {"boot sector", [](const MemoryDisk::Transfer& t) { return !t.write; }, 0x11},
+        {"header", [&](const MemoryDisk::Transfer& t) { return !t.write && ++reads == 2; }, 0x14},
+        {"file data", [&](const MemoryDisk::Transfer& t) { return t.write && t.lba >= dataStart; }, 0x26},
+        {"header back", [&](const MemoryDisk::Transfer& t) { return t.write && t.lba < dataStart; }, 0x32},
+    };
+    for (const Case& c : cases) {
+        disk.bytes = fresh;
+        disk.failIf = c.fail;
+        CLowLevelCopy copier;
+        EXPECT_EQ(copier.MyCopyFiles(disk, 0, src.c_str()), c.expected) << c.name;
+        if (c.expected != 0x32) {
+            // The FATs on the drive stay as they were.
+            EXPECT_TRUE(std::equal(disk.bytes.begin(), disk.bytes.begin() + dataStart * 512, fresh.begin())) << c.name;
+        }
+    }
 }
 
 TEST_F(CopyFixture, FullVolumeAndFullRootFailWithVolumeFull) {

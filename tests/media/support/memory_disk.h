@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "media/sector_disk.h"
@@ -22,13 +23,15 @@ public:
 
     int read(uint32_t lba, uint32_t count, void* buffer) override {
         log.push_back({false, lba, count});
-        if (failNext(failReads) || uint64_t(lba + count) * 512 > bytes.size()) return 5;
+        if (failNext(failReads) || (failIf && failIf(log.back())) || uint64_t(lba + count) * 512 > bytes.size())
+            return 5;
         std::memcpy(buffer, bytes.data() + size_t(lba) * 512, size_t(count) * 512);
         return 0;
     }
     int write(uint32_t lba, uint32_t count, const void* buffer) override {
         log.push_back({true, lba, count});
-        if (failNext(failWrites) || uint64_t(lba + count) * 512 > bytes.size()) return 5;
+        if (failNext(failWrites) || (failIf && failIf(log.back())) || uint64_t(lba + count) * 512 > bytes.size())
+            return 5;
         std::memcpy(bytes.data() + size_t(lba) * 512, buffer, size_t(count) * 512);
         return 0;
     }
@@ -44,6 +47,7 @@ public:
     int failWrites = 0;  // the next n writes fail
     int failReads = 0;
     bool failCapacity = false;
+    std::function<bool(const Transfer&)> failIf;  // fails every transfer it picks
 
 private:
     static bool failNext(int& counter) {
