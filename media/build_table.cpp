@@ -18,7 +18,7 @@ int chooseFatBits(uint32_t size, const TFormatOptions& options, uint32_t spb) {
 bool fitFat32(TBuildRequest& request, const TMediaSlot& slot) {
     uint32_t length = request.Size;
     if (request.Flags & kBuildMbr) {
-        const uint32_t ps = 32 / slot.SectorsPerBlock + slot.PartitionStartOffset[0];
+        const uint64_t ps = 32 / slot.SectorsPerBlock + uint64_t(slot.PartitionStartOffset[0]);
         if (ps >= length) return true;
         length -= ps;
     }
@@ -39,8 +39,7 @@ int buildTable(SectorDisk& disk, uint32_t start, uint32_t size, const char* labe
                const TFormatOptions& options, TMediaSlot& slot) {
     if (fatType == nullptr) return kFormatNullArgument;
     *fatType = 0;
-    // Blocks of 512 to 4096 bytes; anything else has no track or backup layout to divide into.
-    if (slot.SectorsPerBlock == 0 || 8 % slot.SectorsPerBlock != 0) return kFormatNullArgument;
+    if (!validSectorsPerBlock(slot.SectorsPerBlock)) return kFormatNullArgument;
 
     TBuildRequest request{};
     request.Start = start;

@@ -33,18 +33,22 @@ void putChs(uint8_t* at, uint32_t cylinder, uint32_t head, uint32_t sector) {
     at[2] = uint8_t(cylinder);
 }
 
-uint32_t partitionStart(int fatBits, const TGeometry& geometry, const TMediaSlot& slot) {
+uint64_t partitionStart(int fatBits, const TGeometry& geometry, const TMediaSlot& slot) {
     if (fatBits == 12) return geometry.SectorsPerTrack;
-    return 32 / slot.SectorsPerBlock + slot.PartitionStartOffset[0];
+    return 32 / slot.SectorsPerBlock + uint64_t(slot.PartitionStartOffset[0]);
 }
 
 // Where the volume of a request lands: behind the MBR's track(s) or at the start of the range.
 int placeVolume(const TBuildRequest& request, int fatBits, const TMediaSlot& slot, Placement& placement) {
+    // Block numbers are 32 bits: a range beyond them would wrap onto the drive's first blocks.
+    if (request.Size == 0 || !validSectorsPerBlock(slot.SectorsPerBlock) ||
+        uint64_t(request.Start) + request.Size > 0x100000000ull)
+        return kFormatNullArgument;
     placement = {request.Start, request.Size};
     if (!(request.Flags & kBuildMbr)) return 0;
-    const uint32_t ps = partitionStart(fatBits, ChooseGeometry(request.Size, slot.SectorsPerBlock), slot);
+    const uint64_t ps = partitionStart(fatBits, ChooseGeometry(request.Size, slot.SectorsPerBlock), slot);
     if (ps >= request.Size) return kFormatTooSmall;
-    placement = {request.Start + ps, request.Size - ps};
+    placement = {uint32_t(request.Start + ps), uint32_t(request.Size - ps)};
     return 0;
 }
 
@@ -70,7 +74,7 @@ void putEndChs(uint8_t* entry, int fatBits, uint32_t length, const TGeometry& g)
 int writeMbr(SectorDisk& disk, const TBuildRequest& request, int fatBits, uint8_t type, const TMediaSlot& slot) {
     const uint32_t spb = slot.SectorsPerBlock;
     const TGeometry g = ChooseGeometry(request.Size, spb);
-    const uint32_t ps = partitionStart(fatBits, g, slot);
+    const uint32_t ps = uint32_t(partitionStart(fatBits, g, slot));
     const uint32_t length = request.Size - ps;
     auto buffer = std::make_unique<uint8_t[]>(kRegionBytes);
     fillMbrTemplate(buffer.get());
@@ -123,7 +127,8 @@ int clearIfAsked(SectorDisk& disk, const TBuildRequest& request, uint32_t volume
 }  // namespace
 
 TGeometry ChooseGeometry(uint32_t size, uint32_t sectorsPerBlock) {
-    TGeometry g;
+    TGeometry g{};
+    if (!validSectorsPerBlock(sectorsPerBlock)) return g;
     g.SectorsPerTrack = 32 / sectorsPerBlock;
     g.Heads = size <= 0x10000 ? 2 : 16;
     g.Cylinders = size / g.SectorsPerTrack / g.Heads;
@@ -131,7 +136,6 @@ TGeometry ChooseGeometry(uint32_t size, uint32_t sectorsPerBlock) {
 }
 
 int BuildFat16(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot) {
-    if (request.Size == 0) return kFormatNullArgument;
     const uint32_t spb = slot.SectorsPerBlock;
     Placement volume;
     TFatLayout layout;
@@ -156,7 +160,6 @@ int BuildFat16(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
 }
 
 int BuildFat12(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot) {
-    if (request.Size == 0) return kFormatNullArgument;
     const uint32_t spb = slot.SectorsPerBlock;
     Placement volume;
     TFatLayout layout;
@@ -183,7 +186,6 @@ int BuildFat12(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
 }
 
 int BuildFat32(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot) {
-    if (request.Size == 0) return kFormatNullArgument;
     const uint32_t spb = slot.SectorsPerBlock;
     const uint32_t blockBytes = spb * 512;
     const uint32_t backup = 8 / spb;

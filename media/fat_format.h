@@ -25,7 +25,9 @@ inline constexpr uint8_t kBuildBootSector = 0x02;
 inline constexpr uint8_t kBuildClearFat = 0x04 | 0x08;
 
 // Results of the formatter besides 0 and the sector commands' own.
-inline constexpr int kFormatNullArgument = 1;      // null out pointer, or size 0
+// Refused arguments: a null out pointer, size 0, a block size other than 512-4096 bytes, or a
+// range beyond the 32-bit block numbers.
+inline constexpr int kFormatNullArgument = 1;
 inline constexpr int kFormatUnlockFailed = 4;      // the volume could not be given back
 inline constexpr int kFormatNoFlashAlignment = 5;  // flash unit unknown or 0, or no room for it
 inline constexpr int kFormatTooSmall = 6;          // the range cannot hold the volume

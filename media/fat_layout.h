@@ -24,5 +24,10 @@ int fat16Layout(uint32_t length, uint32_t sectorsPerBlock, uint32_t requestedClu
 int fat32Layout(uint32_t length, uint32_t sectorsPerBlock, uint32_t requestedCluster, uint32_t clusterLimit,
                 uint8_t formatType, uint32_t flashUnit, TFatLayout& layout);
 
+// Blocks of 512 to 4096 bytes; any other block has no track or backup layout to divide into.
+inline bool validSectorsPerBlock(uint32_t sectorsPerBlock) {
+    return sectorsPerBlock != 0 && 8 % sectorsPerBlock == 0;
+}
+
 // Root directory blocks of the 512-entry FAT12/16 root.
 uint32_t fixedRootSectors(uint32_t sectorsPerBlock);

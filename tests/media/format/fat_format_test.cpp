@@ -290,6 +290,7 @@ TEST_F(FormatFixture, RefusesWhatCannotBeFormatted) {
     TMediaSlot noBlocks;
     noBlocks.SectorsPerBlock = 0;
     EXPECT_EQ(buildTable(disk, 0, 50, "", &bits, options(0, 0), noBlocks), kFormatNullArgument);
+    EXPECT_EQ(buildTable(disk, 0xFFFFFF00, 0x200, "", &bits, options(0, 0), slot), kFormatNullArgument);
     // A range beyond the disk's end fails with the disk's own answer.
     EXPECT_NE(buildTable(disk, 0, 50000, "", &bits, options(0, 0), slot), 0);
 }
