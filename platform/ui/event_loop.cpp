@@ -28,7 +28,7 @@ void EventLoop::bindToCurrentThread() {
 
 bool EventLoop::onUiThread() const {
     std::lock_guard<std::mutex> guard(lock_);
-    return bound_ && uiThread_ == std::this_thread::get_id();
+    return !bound_ || uiThread_ == std::this_thread::get_id();
 }
 
 void EventLoop::setBackend(Backend* backend) { backend_ = backend; }

@@ -32,8 +32,8 @@ protected:
 
 class EventLoop {
 public:
-    // The loop belongs to the thread that bound it; until a thread binds it, the first thread
-    // that pumps does.
+    // The loop belongs to the thread that bound it; until a thread binds it (installing a backend
+    // or pumping does), every thread counts as the user-interface thread.
     void bindToCurrentThread();
     bool onUiThread() const;
 

@@ -1,0 +1,166 @@
+#include "platform/ui/fltk/dialog_window.h"
+
+#include <FL/Fl.H>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/fltk/fltk_painter.h"
+
+namespace plat::ui::fltk {
+
+namespace {
+
+// The virtual key of an FLTK key, 0 for keys the windows do not use.
+int virtualKey(int key) {
+    switch (key) {
+    case FL_Enter:
+    case FL_KP_Enter: return vk::Return;
+    case FL_Escape: return vk::Escape;
+    case FL_BackSpace: return vk::Back;
+    case FL_Tab: return vk::Tab;
+    case ' ': return vk::Space;
+    default: break;
+    }
+    if (key >= 'a' && key <= 'z') {
+        return key - 'a' + 'A';
+    }
+    if (key >= '0' && key <= '9') {
+        return key;
+    }
+    return 0;
+}
+
+bool typesText(const Control& c) {
+    return c.kind() == ControlKind::Edit && c.hasFocus() && c.isEnabled() && !(c.style() & es::ReadOnly);
+}
+
+}  // namespace
+
+ControlWidget::ControlWidget(Control& control)
+    : Fl_Widget(control.shownRect().left, control.shownRect().top, control.shownRect().width(),
+                control.shownRect().height()),
+      control_(control) {
+    sync();
+}
+
+void ControlWidget::sync() {
+    Rect r = control_.shownRect();
+    if (r.left != x() || r.top != y() || r.width() != w() || r.height() != h()) {
+        resize(r.left, r.top, r.width(), r.height());
+    }
+    control_.isVisible() ? show() : hide();
+    std::string tip = control_.tooltip();
+    copy_tooltip(tip.empty() ? nullptr : tip.c_str());
+    redraw();
+}
+
+void ControlWidget::draw() {
+    FltkPainter painter(x(), y(), w(), h());
+    control_.paint(painter);
+}
+
+Point ControlWidget::local() const { return {Fl::event_x() - x(), Fl::event_y() - y()}; }
+
+int ControlWidget::handle(int event) {
+    Dialog* dialog = control_.parent();
+    if (!dialog || !dialog->acceptsInput()) {
+        return 0;
+    }
+    switch (event) {
+    case FL_ENTER:
+        if (control_.cursorShape()) {
+            window()->cursor(static_cast<Fl_Cursor>(control_.cursorShape()));
+        }
+        control_.mouseMove(local());
+        return 1;
+    case FL_MOVE:
+    case FL_DRAG: control_.mouseMove(local()); return 1;
+    case FL_LEAVE:
+        window()->cursor(FL_CURSOR_DEFAULT);
+        control_.mouseLeave();
+        return 1;
+    case FL_PUSH:
+        if (Fl::event_button() != FL_LEFT_MOUSE || !control_.isEnabled()) {
+            return 1;
+        }
+        if (Fl::event_clicks()) {
+            control_.doubleClick(local());
+        } else {
+            control_.mouseDown(local());
+        }
+        return 1;
+    case FL_RELEASE: control_.mouseUp(local()); return 1;
+    case FL_MOUSEWHEEL: control_.wheel(Fl::event_dy() * 3); return 1;
+    default: return Fl_Widget::handle(event);
+    }
+}
+
+DialogWindow::DialogWindow(Dialog& dialog)
+    : Fl_Double_Window(dialog.windowRect().left, dialog.windowRect().top, dialog.clientSize().width,
+                       dialog.clientSize().height),
+      dialog_(dialog) {
+    copy_label(dialog.title().c_str());
+    for (Control* c : dialog.controls()) {
+        auto* widget = new ControlWidget(*c);  // owned by the window from here on
+        widgets_[c] = widget;
+    }
+    end();
+    callback(closeCallback, this);
+}
+
+void DialogWindow::closeCallback(Fl_Widget*, void* data) {
+    auto* self = static_cast<DialogWindow*>(data);
+    // Escape reaches the window's callback too; it is a key, not the close button.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
+        self->dialog_.postKey(vk::Escape);
+        return;
+    }
+    Dialog* dialog = &self->dialog_;
+    dialog->postToSelf([dialog] { dialog->onClose(); });
+}
+
+void DialogWindow::draw() {
+    {
+        FltkPainter painter(0, 0, w(), h());
+        dialog_.paintBackground(painter);
+    }
+    draw_children();
+    FltkPainter overlay(0, 0, w(), h());
+    dialog_.paintOverlay(overlay);
+}
+
+int DialogWindow::handle(int event) {
+    if ((event == FL_KEYDOWN || event == FL_SHORTCUT) && dialog_.acceptsInput()) {
+        Control* focus = dialog_.focus();
+        const char* text = Fl::event_text();
+        bool character = Fl::event_length() == 1 && static_cast<unsigned char>(text[0]) >= 0x20;
+        if (focus && typesText(*focus) && (character || Fl::event_key() == FL_BackSpace)) {
+            focus->keyChar(character ? static_cast<unsigned char>(text[0]) : vk::Back);
+            return 1;
+        }
+        int key = virtualKey(Fl::event_key());
+        if (key != 0) {
+            dialog_.postKey(key);
+            return 1;
+        }
+    }
+    return Fl_Double_Window::handle(event);
+}
+
+void DialogWindow::sync() {
+    copy_label(dialog_.title().c_str());
+    Rect outer = dialog_.windowRect();
+    resize(outer.left, outer.top, dialog_.clientSize().width, dialog_.clientSize().height);
+    for (auto& [control, widget] : widgets_) {
+        widget->sync();
+    }
+    redraw();
+}
+
+void DialogWindow::syncControl(Control& control) {
+    auto it = widgets_.find(&control);
+    if (it != widgets_.end()) {
+        it->second->sync();
+    }
+}
+
+}  // namespace plat::ui::fltk

@@ -1,0 +1,118 @@
+// Opens an FLTK window with the system's controls, saves a screenshot of the screen and checks
+// that the controls were drawn where they sit: the failed slot box red, the passed one green.
+// Usage: gui_screenshot <png path>. Exit code 0 when the screenshot shows them.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include <FL/Fl.H>
+
+#include "app/controls/link_label.h"
+#include "app/controls/owner_draw_button.h"
+#include "app/controls/slot_status_edit.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/event_loop.h"
+#include "platform/ui/fltk/fltk_backend.h"
+
+namespace ui = plat::ui;
+
+namespace {
+
+const ui::Color kRed = ui::rgb(255, 0, 0), kGreen = ui::rgb(0, 255, 0);
+
+// The colour of one screen pixel of the screenshot, as "#RRGGBB".
+std::string pixelAt(const std::string& png, int x, int y) {
+    std::string command = "convert '" + png + "' -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                          " -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\\{6\\}' | head -1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[64];
+        while (fgets(buffer, sizeof buffer, pipe)) {
+            out += buffer;
+        }
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+class SampleWindow : public ui::Dialog {
+public:
+    explicit SampleWindow(std::string png)
+        : Dialog({"TXK461MP GUI check", "Times New Roman", 8, {0, 0, 320, 160}}), png_(std::move(png)) {
+        add(start, 1004, {230, 100, 60, 37}, "Start", ui::ws::TabStop);
+        add(pass, 1009, {10, 10, 99, 55}, "PASS\r\nE:", ui::es::Multiline | ui::ws::Disabled);
+        add(fail, 1010, {111, 10, 99, 55}, "FAIL (0102)\r\nF:", ui::es::Multiline | ui::ws::Disabled);
+        create<ui::GroupBox>(1052, {215, 5, 100, 90}, "Test Informations");
+        add(info, 1006, {220, 17, 90, 75}, {}, ui::ws::Border);
+        add(qc, 1005, {10, 75, 38, 11}, "QC", ui::bs::AutoCheckBox);
+        add(combo, 1008, {60, 75, 108, 93}, {}, ui::cbs::DropDownList | ui::cbs::Sort);
+        add(label, 1200, {10, 100, 200, 20}, "Gradient label", ui::ss::Center);
+    }
+
+    bool onInitDialog() override {
+        ui::installIconLoader([](int id, int, int) { return ui::makePlainIcon(id, 32, 32, ui::rgb(0, 96, 200)); });
+        start.SetIconIds(130, 0);
+        start.SetImageAlign(COwnerDrawButton::kAlignAbove, 1);
+        pass.SetDisabledColors(ui::rgb(0, 0, 0), kGreen);
+        fail.SetDisabledColors(ui::rgb(0, 0, 0), kRed);
+        info.addString("Path: .\\W5.ini");
+        info.addString("Filename: W5.ini");
+        combo.addString("W5.ini");
+        combo.addString("A.ini");
+        combo.setCurrentSelection(0);
+        qc.setCheck(1);
+        label.SetBkColor(ui::rgb(0, 0, 255), ui::rgb(255, 255, 255), 1).SetTextColor(ui::rgb(255, 255, 0));
+        setTimer(1, 800);
+        return true;
+    }
+
+    void onTimer(int id) override {
+        if (id != 1) {
+            return;
+        }
+        killTimer(1);
+        Fl::flush();
+        std::string command = "xwd -root -silent | convert xwd:- '" + png_ + "'";
+        bool saved = std::system(command.c_str()) == 0;
+        endDialog(saved && drawn() ? 0 : 1);
+    }
+
+    // The window sits at the screen's top-left corner: a point inside a box, away from its text.
+    bool drawn() {
+        auto inside = [this](const ui::Control& c) { return ui::Point{c.rect().right - 10, c.rect().bottom - 10}; };
+        ui::Point p = inside(pass), f = inside(fail);
+        std::string passPixel = pixelAt(png_, windowRect().left + p.x, windowRect().top + p.y);
+        std::string failPixel = pixelAt(png_, windowRect().left + f.x, windowRect().top + f.y);
+        std::cout << "pass box " << passPixel << ", fail box " << failPixel << '\n';
+        return passPixel == "#00FF00" && failPixel == "#FF0000";
+    }
+
+    COwnerDrawButton start;
+    CSlotStatusEdit pass, fail;
+    ui::ListBox info;
+    ui::CheckBox qc;
+    ui::ComboBox combo;
+    CLinkLabel label;
+
+private:
+    std::string png_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: gui_screenshot <png path>\n";
+        return 2;
+    }
+    ui::fltk::install();
+    SampleWindow window(argv[1]);
+    int result = window.doModal();
+    std::cout << (result == 0 ? "screenshot saved: " : "screenshot check failed: ") << argv[1] << '\n';
+    return result == 0 ? 0 : 1;
+}
