@@ -94,10 +94,7 @@ int Dialog::doModal() {
     if (!ended_) {
         onInitDialog();
     }
-    {
-        EventLoop::ModalScope scope(loop(), this);
-        loop().pumpUntil([this] { return ended_; });
-    }
+    loop().runModal(this, [this] { return ended_; });
     int result = ended_ ? result_ : -1;
     if (backend()) {
         backend()->closing(*this);

@@ -99,7 +99,24 @@ void EventLoop::runDueTimers() {
     }
 }
 
+// Marks the innermost pump: a modal run of a dialog, or (nullptr) a wait of the system.
+class EventLoop::Scope {
+public:
+    Scope(EventLoop& loop, Dialog* dialog) : loop_(loop) { loop_.translating_.push_back(dialog); }
+    ~Scope() { loop_.translating_.pop_back(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    EventLoop& loop_;
+};
+
 bool EventLoop::pumpPending() {
+    Scope wait(*this, nullptr);
+    return pumpOnce();
+}
+
+bool EventLoop::pumpOnce() {
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (!bound_) {
@@ -178,8 +195,18 @@ void EventLoop::idle() {
 }
 
 bool EventLoop::pumpUntil(const std::function<bool()>& done) {
+    Scope wait(*this, nullptr);
+    return pumpRounds(done);
+}
+
+bool EventLoop::runModal(Dialog* dialog, const std::function<bool()>& done) {
+    Scope modal(*this, dialog);
+    return pumpRounds(done);
+}
+
+bool EventLoop::pumpRounds(const std::function<bool()>& done) {
     while (!done()) {
-        if (!pumpPending()) {
+        if (!pumpOnce()) {
             return false;
         }
         if (done()) {

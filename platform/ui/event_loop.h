@@ -62,10 +62,14 @@ public:
     bool hasTimer(TimerTarget* target, int id) const;
 
     // Runs the calls posted before it began and the timers that are due. False once quit.
+    // A wait of the system: keys dispatched inside it are not translated.
     bool pumpPending();
     // Pumps, waiting between rounds for input or the next timer, until done() holds (true) or
-    // quit (false). done is checked before every round and at least every 10 ms.
+    // quit (false). done is checked before every round and at least every 10 ms. A wait of the
+    // system, like pumpPending.
     bool pumpUntil(const std::function<bool()>& done);
+    // The modal run of a dialog: pumps until done() or quit, translating keys for the dialog.
+    bool runModal(Dialog* dialog, const std::function<bool()>& done);
 
     // Ends every pump, modal run and the main run; stays set until resetQuit.
     void quit(int code = 0);
@@ -76,21 +80,6 @@ public:
     // The dialog whose modal run is the innermost pump (keys are translated for it); nullptr while
     // a wait of the system pumps.
     Dialog* translatingFor() const { return translating_.empty() ? nullptr : translating_.back(); }
-    class ModalScope {
-    public:
-        ModalScope(EventLoop& loop, Dialog* dialog) : loop_(loop) { loop_.translating_.push_back(dialog); }
-        ~ModalScope() { loop_.translating_.pop_back(); }
-        ModalScope(const ModalScope&) = delete;
-        ModalScope& operator=(const ModalScope&) = delete;
-
-    private:
-        EventLoop& loop_;
-    };
-    // A pump of the system's own waits: no key is translated inside it.
-    class WaitScope : public ModalScope {
-    public:
-        explicit WaitScope(EventLoop& loop) : ModalScope(loop, nullptr) {}
-    };
 
     // The backend that is woken on posts and that waits for native input; nullptr for none.
     void setBackend(Backend* backend);
@@ -105,8 +94,11 @@ private:
         uint32_t period;
         uint32_t due;  // on the wrapping millisecond tick of plat::clock()
     };
+    class Scope;
     void runDueTimers();
     void idle();
+    bool pumpOnce();
+    bool pumpRounds(const std::function<bool()>& done);
 
     mutable std::mutex lock_;
     std::condition_variable posted_;

@@ -157,7 +157,6 @@ TEST_F(DialogTest, KeysAreNotTranslatedWhileAWaitOfTheSystemPumps) {
     dlg.onClicked(1001, [&] {
         {
             hl::pressKey(ui::vk::Return);  // during the wait: dropped
-            ui::EventLoop::WaitScope wait(loop());
             bool waited = false;
             loop().post([&] { waited = true; });
             loop().pumpUntil([&] { return waited; });
