@@ -69,7 +69,9 @@ int CLowLevelCopy::OpenDirectory(uint32_t firstCluster, Directory& directory) {
     directory.cluster = firstCluster;
     directory.slots = firstCluster == 0 ? rootSectors_ * 16 : sectorsPerCluster_ * 16;
     if (firstCluster != 0) directory.content.assign(size_t(sectorsPerCluster_) * 512, 0);
-    for (;;) {
+    for (uint32_t steps = 0;; ++steps) {
+        // A chain longer than the volume has clusters loops: the volume is damaged.
+        if (steps > clusterCount_) return kCopyIoFailed;
         if (firstCluster != 0 &&
             disk_->read(ClusterToSector(directory.cluster), sectorsPerCluster_, directory.content.data()) != 0)
             return kCopyIoFailed;
