@@ -12,5 +12,4 @@ int notBuilt(COnStart_A& sequencer) {
 }  // namespace
 
 int COnStart_A::DoMPTest(plat::RecursiveLock*, plat::RecursiveLock*) { return notBuilt(*this); }
-int COnStart_A::DoQCTest(plat::RecursiveLock*) { return notBuilt(*this); }
 int COnStart_A::OnPrefomat() { return notBuilt(*this); }
