@@ -147,8 +147,7 @@ int CLowLevelCopy::WriteNewFolderCluster(uint32_t cluster, uint32_t parentCluste
     return disk_->write(ClusterToSector(cluster), sectorsPerCluster_, data) ? kCopyIoFailed : 0;
 }
 
-int CLowLevelCopy::MakeDirEntry(const std::string&, const plat::fs::FindRecord& record, Directory& parent,
-                                uint32_t& directoryCluster) {
+int CLowLevelCopy::MakeDirEntry(const plat::fs::FindRecord& record, Directory& parent, uint32_t& directoryCluster) {
     // The folder's cluster is taken before its entry is placed, so that a parent that grows
     // while the entry goes in cannot take the same cluster.
     const uint32_t cluster = FindFreeCluster();
@@ -180,7 +179,7 @@ int CLowLevelCopy::CopyFolder(const std::string& hostFolder, uint32_t directoryC
             continue;
         }
         uint32_t sub = directoryCluster;
-        if (int r = MakeDirEntry(hostFolder, record, directory, sub)) return r;
+        if (int r = MakeDirEntry(record, directory, sub)) return r;
         if (int r = CopyFolder(child, sub)) return r;
     }
     return 0;

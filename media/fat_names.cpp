@@ -49,6 +49,21 @@ void appendUtf16(std::u16string& out, uint32_t cp) {
     out += char16_t(0xDC00 + (cp & 0x3FF));
 }
 
+// The 11 name bytes of a short name text: a file splits at its last dot, a folder at its first;
+// a name without a dot, or one that begins with one, fills the 11 bytes from the start.
+void ShortNameBytes(const std::string& text, bool isFolder, uint8_t* out) {
+    std::memset(out, ' ', 11);
+    std::size_t dot = isFolder ? text.find('.') : text.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        std::memcpy(out, text.data(), text.size() < 11 ? text.size() : 11);
+        return;
+    }
+    std::string base = text.substr(0, dot).substr(0, 8);
+    std::string extension = text.substr(dot + 1).substr(0, 3);
+    std::memcpy(out, base.data(), base.size());
+    std::memcpy(out + 8, extension.data(), extension.size());
+}
+
 }  // namespace
 
 std::u16string Utf16FromHost(const std::string& name) {
@@ -72,19 +87,6 @@ std::u16string Utf16FromHost(const std::string& name) {
         i += 1 + extra;
     }
     return out;
-}
-
-void ShortNameBytes(const std::string& text, bool isFolder, uint8_t* out) {
-    std::memset(out, ' ', 11);
-    std::size_t dot = isFolder ? text.find('.') : text.rfind('.');
-    if (dot == std::string::npos || dot == 0) {
-        std::memcpy(out, text.data(), text.size() < 11 ? text.size() : 11);
-        return;
-    }
-    std::string base = text.substr(0, dot).substr(0, 8);
-    std::string extension = text.substr(dot + 1).substr(0, 3);
-    std::memcpy(out, base.data(), base.size());
-    std::memcpy(out + 8, extension.data(), extension.size());
 }
 
 TEntryNames MakeShortName(const plat::fs::FindRecord& record) {

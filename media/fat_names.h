@@ -20,9 +20,6 @@ struct TEntryNames {
 // The short name and whether long-name entries are needed, from a find record.
 TEntryNames MakeShortName(const plat::fs::FindRecord& record);
 
-// The 11 name bytes of a short name text ("NAME.EXT" or a folder's "NAME.EXT" / "NAME").
-void ShortNameBytes(const std::string& text, bool isFolder, uint8_t* out);
-
 // The published checksum of the 11 short-name bytes.
 uint8_t LongNameChecksum(const uint8_t* shortName);
 

@@ -50,16 +50,11 @@ public:
     void SetFatEntry(uint32_t cluster, uint32_t value);
     int ClearUnusedClusters(uint32_t from);
 
-    int FatKind() const { return fatKind_; }
-    uint32_t DirectoriesCreated() const { return directoriesCreated_; }
-    uint32_t FilesWritten() const { return filesWritten_; }
-
 private:
     struct Directory;
 
     int CopyFolder(const std::string& hostFolder, uint32_t directoryCluster);
-    int MakeDirEntry(const std::string& hostFolder, const plat::fs::FindRecord& record, Directory& parent,
-                     uint32_t& directoryCluster);
+    int MakeDirEntry(const plat::fs::FindRecord& record, Directory& parent, uint32_t& directoryCluster);
     int WriteFileEntry(const std::string& hostFile, const plat::fs::FindRecord& record, Directory& directory);
     int WriteFileData(int fd, uint64_t size, uint32_t firstCluster);
 
