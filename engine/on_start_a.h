@@ -9,6 +9,7 @@
 
 #include "app/records/slot_data.h"
 #include "app/records/test_options.h"
+#include "device/nand_test.h"
 #include "device/partition_modes.h"
 #include "media/media_slot.h"
 #include "platform/sync/sync.h"
@@ -90,6 +91,9 @@ public:
     // in production runs, then the build's sector test, tried twice.
     int TestReadWrite(uint8_t lun);
 
+    // The preformat job: 0; a step number 1-19; or 0x1000 with the preformat's own step.
+    int RunPreformat();
+
     // Where the firmware's block table ends: 0; -512 a page read failed or the flash has no
     // table to find; -1024 the table reaches the CS block.
     int CountBadBlocks();
@@ -117,6 +121,7 @@ public:
 
     uint8_t PublicHardDisk;
     uint8_t SecureHardDisk;
+    CNandTest NandTest;  // the flash test of the preformat
     std::string DebugText[2];
     uint8_t PhysicalDriveFlag;
     uint8_t SlotId;

@@ -12,4 +12,3 @@ int notBuilt(COnStart_A& sequencer) {
 }  // namespace
 
 int COnStart_A::DoMPTest(plat::RecursiveLock*, plat::RecursiveLock*) { return notBuilt(*this); }
-int COnStart_A::OnPrefomat() { return notBuilt(*this); }

@@ -31,7 +31,7 @@ inline emu::Fault statusOn(uint8_t opcode, std::optional<uint8_t> subcode = {}, 
 }
 
 class SlotOnDrive : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "txk-slot-XXXXXX").string();
         dir_ = mkdtemp(pattern.data());
