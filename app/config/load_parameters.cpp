@@ -7,6 +7,7 @@
 #include "app/config/parameter_error_labels.h"
 #include "app/config/parameter_reader.h"
 #include "app/records/globals.h"
+#include "engine/serial_number.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/ini.h"
 #include "platform/sys/clock.h"
@@ -125,6 +126,12 @@ int LoadParameters(uint8_t qcFlag, std::string& errorText) {
         errorText = LoadResString(3006);
         return 6;
     }
-    if (qcFlag == 0) takeSerialPrefix(data);
+    if (qcFlag == 0) {
+        takeSerialPrefix(data);
+        if (data.SerialPrefixLength > kSerialPrefixMaxLength) {
+            errorText = LoadResString(3132);
+            return 7;
+        }
+    }
     return 0;
 }
