@@ -190,7 +190,8 @@ TEST_F(CopyFixture, DotEntriesCarryTheFixedTime) {
     const std::string src = folder / "dots";
     writeFile(src + "/SUB/F.TXT", "f");
     ASSERT_EQ(copy(v, src), 0);
-    const uint8_t* sub = findShortEntry(fixedRoot(v), "SUB        ");
+    const auto root = fixedRoot(v);
+    const uint8_t* sub = findShortEntry(root, "SUB        ");
     ASSERT_NE(sub, nullptr);
     auto boot = readSectors(v.image, 0, 1);
     const uint32_t dataStart = le16(&boot[14]) + 2 * le16(&boot[22]) + 32;
