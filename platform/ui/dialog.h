@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui/accelerators.h"
+#include "platform/ui/backend.h"
 #include "platform/ui/control.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/event_loop.h"
@@ -95,6 +96,11 @@ public:
     void setAccelerators(AcceleratorTable table) { accelerators_ = std::move(table); }
     const AcceleratorTable& accelerators() const { return accelerators_; }
 
+    // The window's system menu: the items the window adds, and the command chosen from it.
+    void appendSystemMenu(const MenuItem& item) { systemMenu_.push_back(item); }
+    const std::vector<MenuItem>& systemMenu() const { return systemMenu_; }
+    virtual void onSysCommand(int) {}
+
     // A device-change message (WM_DEVICECHANGE), queued for the user-interface thread. Any thread.
     void postDeviceChange(uint32_t event, uint32_t data);
     virtual void onDeviceChange(uint32_t, uint32_t) {}
@@ -123,6 +129,7 @@ private:
     std::vector<std::unique_ptr<Control>> owned_;
     std::map<std::pair<int, int>, std::function<void()>> handlers_;
     AcceleratorTable accelerators_;
+    std::vector<MenuItem> systemMenu_;
     Control* focus_ = nullptr;
     Dialog* owner_ = nullptr;
     bool open_ = false;

@@ -68,6 +68,8 @@ public:
     // quit (false). done is checked before every round and at least every 10 ms. A wait of the
     // system, like pumpPending.
     bool pumpUntil(const std::function<bool()>& done);
+    // Waits up to 10 ms for input, a post or the next timer (without running them).
+    void waitForInput() { idle(); }
     // The modal run of a dialog: pumps until done() or quit, translating keys for the dialog.
     bool runModal(Dialog* dialog, const std::function<bool()>& done);
 
@@ -80,6 +82,18 @@ public:
     // The dialog whose modal run is the innermost pump (keys are translated for it); nullptr while
     // a wait of the system pumps.
     Dialog* translatingFor() const { return translating_.empty() ? nullptr : translating_.back(); }
+    // Marks the code it encloses as a wait of the system (what pumpPending and pumpUntil already
+    // are): keys dispatched inside are not translated.
+    class WaitScope {
+    public:
+        explicit WaitScope(EventLoop& loop) : loop_(loop) { loop_.translating_.push_back(nullptr); }
+        ~WaitScope() { loop_.translating_.pop_back(); }
+        WaitScope(const WaitScope&) = delete;
+        WaitScope& operator=(const WaitScope&) = delete;
+
+    private:
+        EventLoop& loop_;
+    };
 
     // The backend that is woken on posts and that waits for native input; nullptr for none.
     void setBackend(Backend* backend);

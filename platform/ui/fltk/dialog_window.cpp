@@ -129,6 +129,23 @@ void DialogWindow::draw() {
 }
 
 int DialogWindow::handle(int event) {
+    // The system menu opens with the right mouse button on the window's own background.
+    if (event == FL_PUSH && Fl::event_button() == FL_RIGHT_MOUSE && dialog_.acceptsInput() &&
+        !dialog_.systemMenu().empty()) {
+        Point at{Fl::event_x(), Fl::event_y()};
+        bool onControl = false;
+        for (Control* c : dialog_.controls()) {
+            onControl |= c->isVisible() && c->shownRect().contains(at);
+        }
+        if (!onControl) {
+            Dialog* dialog = &dialog_;
+            int command = backend()->trackPopupMenu(*dialog, dialog->systemMenu(), at);
+            if (command != 0) {
+                dialog->postToSelf([dialog, command] { dialog->onSysCommand(command); });
+            }
+            return 1;
+        }
+    }
     if ((event == FL_KEYDOWN || event == FL_SHORTCUT) && dialog_.acceptsInput()) {
         Control* focus = dialog_.focus();
         const char* text = Fl::event_text();
