@@ -41,3 +41,19 @@ int ReadWriteHeadTail(uint8_t letter, uint32_t capacity, uint8_t qcFlag, uint8_t
 int ReadWriteDieBoundary(uint8_t letter, uint32_t capacity, uint8_t qcFlag, uint8_t transferMode,
                          uint32_t chipSizeMB, int32_t qcTimes, uint16_t* errCode, const TSlotData* slot,
                          uint32_t* sectorsPerBlock);
+
+// The second sequencer's test: 64 sectors of pseudo-random data at every stride of the drive
+// (0x8000 sectors below 128 MB of flash, else 0x20000; QC read/write times t of 2-100 shorten
+// it to stride / t, a multiple of 2048). QC runs start behind the files (the first free cluster)
+// and give the data back; production runs leave zeros. 0; 1 bad arguments; 2 no READ CAPACITY
+// (3144) or no medium (3014); 3 not ready (3015); 4 no memory (3004); 16, 33 a read failed
+// (3170); 17 a write failed twice (3171); 34 the data differ (3172); 35 (QC) or 36 (production)
+// restoring failed (3171).
+int read_write(uint8_t letter, uint32_t capacity, uint8_t qcFlag, uint8_t transferMode, uint32_t chipSizeMB,
+               int32_t qcTimes, uint16_t* errCode, uint32_t* sectorsPerBlock);
+
+// Writes the whole drive with a fixed pattern, reads it back and compares, then formats the
+// drive as one FAT volume behind an MBR. 0; 1 no errCode; 2 no capacity (3175); 3 no memory
+// (3004); 4 the volume does not open (3171); 5, 6 a write failed (3171); 7, 9 a read failed
+// (3170); 8, 16 the data differ (3172); 17 the format failed (3130).
+int FullCapacityReadWriteBySector(uint8_t letter, uint16_t* errCode);
