@@ -2,6 +2,7 @@
 // formatter and copier wrote.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 #include "media/fat_format.h"
@@ -21,6 +22,21 @@ protected:
     std::string image = folder / "drive.img";
 
     void attach() { plat::storage::installBackend(std::make_unique<ImageBackend>('G', image)); }
+
+    // Partition 1 of an MBR in sector 0: FAT32 (LBA), from `first` for `count` sectors.
+    void writeMbrEntry(uint32_t first, uint32_t count) {
+        std::vector<uint8_t> mbr(512, 0);
+        uint8_t* entry = &mbr[446];
+        entry[4] = 0x0C;
+        for (int i = 0; i < 4; ++i) {
+            entry[8 + i] = uint8_t(first >> (8 * i));
+            entry[12 + i] = uint8_t(count >> (8 * i));
+        }
+        mbr[510] = 0x55;
+        mbr[511] = 0xAA;
+        std::fstream out(image, std::ios::in | std::ios::out | std::ios::binary);
+        out.write(reinterpret_cast<const char*>(mbr.data()), 512);
+    }
     void TearDown() override { plat::storage::installBackend(nullptr); }
 
     // Free clusters and cluster size as mtools reports them.
@@ -36,7 +52,7 @@ struct ToolCase {
     const char* mkfs;
     uint64_t sectors;
     int bits;
-    const char* offset;  // mtools' "@@" suffix when the volume is not at sector 0
+    uint32_t partitionStart;  // 0: the volume at sector 0; else behind an MBR entry there
 };
 
 class ToolMadeVolumes : public VolumeFixture, public ::testing::WithParamInterface<ToolCase> {};
@@ -44,12 +60,18 @@ class ToolMadeVolumes : public VolumeFixture, public ::testing::WithParamInterfa
 TEST_P(ToolMadeVolumes, InfoListingAndContentAgreeWithMtools) {
     const ToolCase& c = GetParam();
     makeImage(image, c.sectors);
-    ASSERT_EQ(run(std::string("mkfs.fat ") + c.mkfs + " -n 'MY DISK' " + quote(image)).status, 0);
+    std::string mkfs = std::string("mkfs.fat ") + c.mkfs + " -n 'MY DISK' ";
+    if (c.partitionStart != 0) {
+        writeMbrEntry(c.partitionStart, uint32_t(c.sectors) - c.partitionStart);
+        mkfs += "--offset=" + std::to_string(c.partitionStart) + " ";
+    }
+    ASSERT_EQ(run(mkfs + quote(image)).status, 0);
     const std::string src = folder / "src";
     writeFile(src + "/Some Long Name.txt", "hello long name");
     writeFile(src + "/sub/deeper/NESTED.BIN", std::string(100000, 'n'));
     writeFile(src + "/sub/empty", "");
-    const std::string at = quote(image) + c.offset;
+    const std::string at =
+        quote(image) + (c.partitionStart ? "@@" + std::to_string(uint64_t(c.partitionStart) * 512) : "");
     ASSERT_EQ(
         run("mcopy -s -i " + at + " " + quote(src + "/Some Long Name.txt") + " " + quote(src + "/sub") + " ::/").status,
         0);
@@ -85,9 +107,10 @@ TEST_P(ToolMadeVolumes, InfoListingAndContentAgreeWithMtools) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ToolMadeVolumes,
-                         ::testing::Values(ToolCase{"Fat12", "-F 12", 8000, 12, ""},
-                                           ToolCase{"Fat16", "-F 16", 100000, 16, ""},
-                                           ToolCase{"Fat32", "-F 32", 140000, 32, ""}),
+                         ::testing::Values(ToolCase{"Fat12", "-F 12", 8000, 12, 0},
+                                           ToolCase{"Fat16", "-F 16", 100000, 16, 0},
+                                           ToolCase{"Fat32", "-F 32", 140000, 32, 0},
+                                           ToolCase{"Fat32Partitioned", "-F 32", 200000, 32, 2048}),
                          [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
 
 TEST_F(VolumeFixture, SeesWhatTheFormatterAndTheCopierWrote) {
