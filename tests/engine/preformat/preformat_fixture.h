@@ -44,7 +44,8 @@ public:
         return e.cdb[6] == proto::kPreformatWordTag ? static_cast<uint16_t>(e.cdb[7] << 8 | e.cdb[8]) : 0;
     }
     uint32_t formattedBlocks() {
-        const auto& rd = *drive().state().page(proto::kPageRd);
+        const emu::DriveState state = drive().state();
+        const emu::Page& rd = *state.page(proto::kPageRd);
         return rd[proto::rd::kBlocksPerCe] | rd[proto::rd::kBlocksPerCe + 1] << 8;
     }
 };

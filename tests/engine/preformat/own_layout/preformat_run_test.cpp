@@ -60,7 +60,8 @@ TEST_F(PreformatOnDrive, ASamsungFlashOnEarlyFirmwareAsksForAReplug) {
     EXPECT_EQ(preformat(), 0) << "ErrCode " << slot().ErrCode;
     EXPECT_EQ(ReplugRequested, 1);
     EXPECT_EQ(slot().ForceInfoByte299, 1u);
-    const emu::Page* info = drive().state().page(proto::kPageInfo);
+    const emu::DriveState state = drive().state();
+    const emu::Page* info = state.page(proto::kPageInfo);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ((*info)[299], 0xA0);
 }
@@ -110,7 +111,8 @@ TEST_F(TemporaryBlock, IsWrittenAndNamedWithAdvancePreformat) {
     EXPECT_EQ(preformat(), 0) << "ErrCode " << slot().ErrCode;
     EXPECT_EQ(formatCommand().cdb[2], 0x8C);
     EXPECT_EQ(tempBlockWrites(), 1u);
-    const emu::Page* info = drive().state().page(proto::kPageInfo);
+    const emu::DriveState state = drive().state();
+    const emu::Page* info = state.page(proto::kPageInfo);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(std::memcmp(info->data() + 196, "TaRnEx", 6), 0);
 }
