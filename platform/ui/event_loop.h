@@ -3,6 +3,8 @@
 // the waits of the system are nested pumps of this one loop.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -30,6 +32,36 @@ protected:
     TimerTarget& operator=(const TimerTarget&) = delete;
 };
 
+class EventLoop;
+
+// A call sent to the user-interface thread: pending, then running and done, or dropped.
+template <class R>
+class SentCall {
+public:
+    // The loop's side: true when the call may run (it was not dropped).
+    bool begin() {
+        int pending = kPending;
+        return state_.compare_exchange_strong(pending, kRunning);
+    }
+    template <class F>
+    void finish(F& f) {
+        if constexpr (std::is_void_v<R>) {
+            f();
+            promise_.set_value();
+        } else {
+            promise_.set_value(f());
+        }
+    }
+    // The caller's side.
+    R wait(EventLoop& loop);
+
+private:
+    static constexpr int kPending = 0, kRunning = 1, kDropped = 2;
+    std::atomic<int> state_{kPending};
+    std::promise<R> promise_;
+    std::future<R> future_ = promise_.get_future();
+};
+
 class EventLoop {
 public:
     // The loop belongs to the thread that bound it; until a thread binds it (installing a backend
@@ -41,17 +73,21 @@ public:
     void post(std::function<void()> fn);
 
     // Runs f on the user-interface thread and returns its result, as a sent message does: at once
-    // on that thread, else the caller waits until the loop has run it.
+    // on that thread, else the caller waits until the loop has run it. Once the loop has quit, a
+    // call that has not begun to run is dropped and the caller gets a default result.
     template <class F>
     auto invoke(F&& f) -> std::invoke_result_t<F&> {
         using R = std::invoke_result_t<F&>;
         if (onUiThread()) {
             return f();
         }
-        auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(f));
-        std::future<R> result = task->get_future();
-        post([task] { (*task)(); });
-        return result.get();
+        auto call = std::make_shared<SentCall<R>>();
+        post([call, &f] {
+            if (call->begin()) {
+                call->finish(f);
+            }
+        });
+        return call->wait(*this);
     }
 
     // Periodic timer `id` of target, first firing ms from now; setting it again restarts it.
@@ -128,5 +164,16 @@ private:
 
 // The process's loop.
 EventLoop& loop();
+
+template <class R>
+R SentCall<R>::wait(EventLoop& loop) {
+    while (future_.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        int pending = kPending;
+        if (loop.quitting() && state_.compare_exchange_strong(pending, kDropped)) {
+            return R();
+        }
+    }
+    return future_.get();
+}
 
 }  // namespace plat::ui

@@ -87,11 +87,11 @@ void MessageBoxDialog::onCancel() {
 }
 
 int showMessageBox(const std::string& text, const std::string& caption, unsigned style) {
-    return loop().invoke([&] {
+    int answer = loop().invoke([&] {
         MessageBoxDialog box(text, caption, style);
-        int answer = box.doModal();
-        return answer < 0 ? plat::defaultAnswer(style) : answer;
+        return box.doModal();
     });
+    return answer > 0 ? answer : plat::defaultAnswer(style);
 }
 
 void installMessageBoxes() { plat::installMessageBoxHandler(showMessageBox); }

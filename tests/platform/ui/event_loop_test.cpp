@@ -113,3 +113,15 @@ TEST_F(EventLoopTest, PumpUntilSeesAConditionThatAnotherThreadMakesTrueWithoutPo
     EXPECT_TRUE(loop().pumpUntil([&] { return done.load(); }));
     worker.join();
 }
+
+TEST_F(EventLoopTest, AfterQuitASynchronousCallFromAWorkerIsDroppedInsteadOfWaitingForever) {
+    loop().quit();
+    int ran = 0;
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = loop().invoke([&] { return ++ran; }); });
+    worker.join();
+    EXPECT_EQ(result, 0);
+    loop().resetQuit();
+    loop().pumpPending();
+    EXPECT_EQ(ran, 0);
+}

@@ -100,3 +100,10 @@ TEST_F(MessageBoxTest, TracingPrintsEachBox) {
     ui::showMessageBox("No drive found!", "TXK461MP", plat::mb::Ok);
     EXPECT_NE(trace_.str().find("[TXK461MP] No drive found!\n"), std::string::npos);
 }
+
+TEST_F(MessageBoxTest, ABoxAskedAfterQuitAnswersAsAnUnaskedBox) {
+    loop().quit();
+    int answer = 0;
+    std::thread([&] { answer = plat::messageBox("late", "W", plat::mb::YesNo); }).join();
+    EXPECT_EQ(answer, plat::IDYES);
+}
