@@ -88,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Fat32BehindMbr", 0x400000, 0, 1, 0, 0, 32}, FormatCase{"Fat32Preferred", 0x30000, 1, 0, 0, 0, 32},
         FormatCase{"Fat32PreferredBehindMbr", 0x100000, 1, 1, 2, 0, 32},
         FormatCase{"Fat32FlashAligned", 0x400000, 0, 1, 1, 256, 32},
+        FormatCase{"Fat32At32GiB", 0x4000000, 0, 1, 0, 0, 32},
         FormatCase{"PreferredButTooFewClusters", 0x10001, 1, 0, 0, 0, 16},
         FormatCase{"PreferredJustAboveAThreshold", 0x20100, 1, 0, 0, 0, 32}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
