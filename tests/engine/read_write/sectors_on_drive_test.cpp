@@ -53,6 +53,21 @@ TEST_F(ReadWriteOnDrive, AFailingTestGivesEveryRegionItsDataBack) {
     }
 }
 
+TEST_F(ReadWriteOnDrive, TheProductionTestGivesItsDieRegionsBackToo) {
+    const auto regions = DieBoundaryRegions(slot());
+    ASSERT_EQ(regions, (std::vector<TTestRegion>{{0, 2048}, {2095104, 2097152}}));
+    fillRegions(regions);
+    const int chunks = 2 * 2048 / kChunk;
+    // The difference shows in the last region, after the first one has been given back.
+    drive().addFault(fault(emu::FaultKind::kFlipBits, kRead10, chunks + chunks / 2 + 8));
+    EXPECT_EQ(ReadWriteDieBoundary(letter(), capacity(), 0, 0, slot().FlashDetail.ChipSizeMB, 0, &slot().ErrCode,
+                                   &slot(), &sectorsPerBlock_),
+              34);
+    EXPECT_EQ(slot().ErrCode, 3172);
+    drive().clearFaults();
+    expectRegionsHold(regions, "after the difference");
+}
+
 TEST_F(ReadWriteOnDrive, WithoutItsPatternTheTestFailsAndTouchesNothing) {
     uint16_t err = 0;
     EXPECT_EQ(ReadWriteRegions(letter(), capacity(), 0, 1024, HeadTailRegions(capacity()), {}, &err, &sectorsPerBlock_),
