@@ -14,6 +14,7 @@
 #include "device/device_checks.h"
 #include "device/discovery.h"
 #include "device/usb_instance.h"
+#include "platform/registry/storage_keys/storage_keys.h"
 #include "tests/device/support/device_fixture.h"
 
 struct TestLetter {
@@ -59,6 +60,9 @@ protected:
         auto installed = std::make_unique<fake::Backend>();
         backend_ = installed.get();
         plat::storage::installBackend(std::move(installed));
+        // The checks read the registry's storage keys, which exist from the program's first
+        // search on; a test may run alone, before any search.
+        plat::registry::installStorageKeys();
         ParameterData.SkipICCheck = 0;
     }
     ~DiscoveryFixture() override {
