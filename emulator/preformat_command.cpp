@@ -2,6 +2,7 @@
 
 #include "emulator/bytes.h"
 #include "emulator/commands.h"
+#include "emulator/format_readiness.h"
 
 namespace emu {
 namespace {
@@ -56,6 +57,7 @@ void preformat(Controller& c, const Request& r, Reply& reply) {
         return;
     }
     c.resplit();
+    startComingBack(c);
 }
 
 }  // namespace emu

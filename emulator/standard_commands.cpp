@@ -3,6 +3,7 @@
 
 #include "emulator/bytes.h"
 #include "emulator/commands.h"
+#include "emulator/format_readiness.h"
 
 namespace emu {
 namespace {
@@ -35,7 +36,9 @@ void inquiry(Controller& c, const Request& r, Reply& reply) {
     Controller::sendIn(r, reply, data, std::min<uint32_t>(kInquiryLength, r.cdb[4]));
 }
 
-void testUnitReady(Controller& c, const Request& r, Reply& reply) { noMedium(c, r, reply); }
+void testUnitReady(Controller& c, const Request& r, Reply& reply) {
+    if (!stillComingBack(c, r, reply)) noMedium(c, r, reply);
+}
 
 void requestSense(Controller& c, const Request& r, Reply& reply) {
     SenseData& pending = c.luns[r.lun].pendingSense;

@@ -45,11 +45,14 @@ TEST_F(PreformatOnDrive, TheParameterFileCanSetTheCapacity) {
     }
 }
 
-TEST_F(PreformatOnDrive, TheWaitsRunOnTheVirtualClock) {
+TEST_F(PreformatOnDrive, TheDriveIsAwaitedUntilItComesBack) {
     const uint64_t before = clock_.sleptMs();
     ASSERT_EQ(preformat(), 0);
-    // The first readiness probe and the two readiness waits.
-    EXPECT_GE(clock_.sleptMs() - before, 500u + 1000u + 1000u);
+    char line[64];
+    std::snprintf(line, sizeof line, "%c: sense: 2: 02 12: 04 13: 01", letter());
+    EXPECT_TRUE(debugLineContains(line));
+    // The first probe, two failed probes of the first wait, and the pause after each wait.
+    EXPECT_GE(clock_.sleptMs() - before, 500u + 2 * 500u + 1000u + 1000u);
 }
 
 TEST_F(PreformatOnDrive, ASamsungFlashOnEarlyFirmwareAsksForAReplug) {
