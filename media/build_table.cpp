@@ -2,6 +2,7 @@
 
 #include "media/fat_format.h"
 #include "media/fat_layout.h"
+#include "media/master_boot_record.h"
 
 namespace {
 
@@ -16,15 +17,11 @@ int chooseFatBits(uint32_t size, const TFormatOptions& options, uint32_t spb) {
 // it as FAT16. Where the rules' cluster size leaves fewer, the size is halved until the volume
 // has enough; false when not even one sector per cluster does, and the volume must be FAT16.
 bool fitFat32(TBuildRequest& request, const TMediaSlot& slot) {
-    uint32_t length = request.Size;
-    if (request.Flags & kBuildMbr) {
-        const uint64_t ps = 32 / slot.SectorsPerBlock + uint64_t(slot.PartitionStartOffset[0]);
-        if (ps >= length) return true;
-        length -= ps;
-    }
+    Placement volume;
+    if (placeVolume(request, 32, slot, volume) != 0) return true;  // the builder reports it
     for (;;) {
         TFatLayout layout;
-        if (fat32Layout(length, slot.SectorsPerBlock, request.ClusterSize, request.ClusterLimit, slot.FormatType,
+        if (fat32Layout(volume.Length, slot.SectorsPerBlock, request.ClusterSize, request.ClusterLimit, slot.FormatType,
                         request.FlashUnit, layout))
             return true;  // the builder reports why the layout fails
         if (layout.ClusterCount >= kFat16ClusterLimit) return true;
