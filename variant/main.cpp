@@ -1,33 +1,84 @@
-// Until the main window exists, each program loads the parameter file named by an "INI:" argument
-// with the reader of its build and prints the label of the first refused key, or "OK".
-#include <algorithm>
+// Each program: the drives from the platform setting Devices, the window system from UI (FLTK, or
+// headless printing what the window shows), an operator script when one is set, then the main
+// window until the operator closes it.
 #include <cstdio>
-#include <string_view>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "app/config/parameter_error_labels.h"
-#include "app/config/parameter_reader.h"
 #include "app/records/globals.h"
-#include "variant/build_switch.h"
+#include "app/window/application.h"
+#include "app/window/window_icons.h"
+#include "platform/storage/emu/emulator_backend.h"
+#include "platform/storage/storage.h"
+#include "platform/sys/settings.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/headless/headless_backend.h"
+#include "platform/ui/headless/operator_script.h"
+#ifdef TXK_HAVE_FLTK
+#include "platform/ui/fltk/fltk_backend.h"
+#endif
 
 namespace {
 
-constexpr std::string_view IniPrefix = "INI:";
+namespace hl = plat::ui::headless;
+
+// Each emulated drive that the operator's action names (-1: all); false when there is none.
+template <class Action>
+bool onEmulatedDrives(int drive, Action action) {
+    auto* emulator = dynamic_cast<plat::storage::EmulatorBackend*>(&plat::storage::backend());
+    if (emulator == nullptr) return false;
+    emu::Farm& farm = emulator->farm();
+    if (drive >= farm.count()) return false;
+    for (int i = 0; i < farm.count(); ++i) {
+        if (drive < 0 || drive == i) action(farm.drive(i));
+    }
+    return true;
+}
+
+hl::OperatorHooks EmulatorOperatorHooks() {
+    hl::OperatorHooks hooks;
+    hooks.replug = [](int drive) { return onEmulatedDrives(drive, [](emu::Drive& d) { d.replug(); }); };
+    hooks.writeProtect = [](int drive, bool on) {
+        return onEmulatedDrives(drive, [on](emu::Drive& d) { d.setWriteProtect(on); });
+    };
+    hooks.idle = [] { return ParameterData.Running == 0 && plat::ui::Dialog::openDialogs().size() == 1; };
+    return hooks;
+}
+
+bool InstallUserInterface() {
+#ifdef TXK_HAVE_FLTK
+    if (plat::setting("UI", "fltk") != "headless") {
+        plat::ui::fltk::install();
+        return false;
+    }
+#endif
+    hl::HeadlessBackend& headless = hl::installFromSettings();
+    // A scripted operator answers the message boxes itself.
+    headless.setAutoAnswer(plat::setting("Operator", "").empty());
+    return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string_view argument = argc > 1 ? argv[1] : "";
-    if (!argument.starts_with(IniPrefix)) {
-        std::puts("OK");
-        return 0;
+    const std::string devices = plat::setting("Devices", "sg");
+    if (!plat::storage::selectBackend(devices)) {
+        std::fprintf(stderr, "Devices setting not usable: %s\n", devices.c_str());
+        return 1;
     }
-    ParameterData.ParameterFilePath = argument.substr(IniPrefix.size());
-    ParameterData.Loaded = 1;
-    uint8_t code = ReadParameterFile(1, QCBuild ? 1 : 0, &ParameterData, ParameterData.ParameterFilePath);
-    if (code == 0) {
-        std::puts("OK");
-        return 0;
+    const bool headless = InstallUserInterface();
+    InstallWindowIcons();
+    std::unique_ptr<hl::OperatorScript> script;
+    const std::string operatorFile = plat::setting("Operator", "");
+    if (headless && !operatorFile.empty()) {
+        script = std::make_unique<hl::OperatorScript>(hl::OperatorScript::readFile(operatorFile),
+                                                      EmulatorOperatorHooks(), std::cout);
+        script->start();
     }
-    std::puts(ParameterErrorLabels[std::min<std::size_t>(code, ParameterError::Unknown)].c_str());
-    return 1;
+    CTXK461MPApp app;
+    app.InitInstance(std::vector<std::string>(argv, argv + argc));
+    plat::ui::loop().quit(0);
+    return 0;
 }

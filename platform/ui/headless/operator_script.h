@@ -1,0 +1,64 @@
+// The operator of a scripted run: a file of actions carried out one line after the other on a
+// thread of their own, while the windows run headless.
+//
+//   # a comment; blank lines are skipped
+//   click <id>              clicks the control <id> of the top window that has one, once that
+//                           window takes input (waits for it)
+//   answer OK|CANCEL|YES|NO waits for a message box and answers it
+//   replug all|<n>          pulls and plugs again emulated drive n (0-based), or every drive
+//   writeprotect on|off [all|<n>]
+//                           sets the write-protect switch of drive n or of every drive (default)
+//   wait idle               waits until the program is idle (no run going, no message box open)
+//   wait <ms>               waits that many milliseconds
+//   quit                    ends the program
+//
+// A line that is none of these is reported and skipped; nothing in a script does more than these
+// actions.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace plat::ui::headless {
+
+struct OperatorHooks {
+    // Drive actions; drive -1 means every drive. False when there is no such drive.
+    std::function<bool(int drive)> replug;
+    std::function<bool(int drive, bool on)> writeProtect;
+    // True while the program has nothing going (asked on the user-interface thread).
+    std::function<bool()> idle;
+};
+
+class OperatorScript {
+public:
+    OperatorScript(std::vector<std::string> lines, OperatorHooks hooks, std::ostream& out);
+    ~OperatorScript();
+    OperatorScript(const OperatorScript&) = delete;
+    OperatorScript& operator=(const OperatorScript&) = delete;
+
+    // The lines of a script file; empty when the file does not open.
+    static std::vector<std::string> readFile(const std::string& path);
+
+    void start();
+    // Waits until the script has run out or the loop quit.
+    void join();
+
+private:
+    void run();
+    bool runLine(const std::string& line);
+    bool click(int id);
+    bool answer(int code);
+    bool waitIdle();
+    void say(const std::string& text);
+
+    std::vector<std::string> lines_;
+    OperatorHooks hooks_;
+    std::ostream& out_;
+    std::thread thread_;
+};
+
+}  // namespace plat::ui::headless
