@@ -27,12 +27,10 @@ Dialog::Dialog(const DialogTemplate& t)
     window_ = Rect::fromSize(origin.left, origin.top, client_.width, client_.height);
 }
 
+// The controls are not touched here: a subclass's own controls are gone already.
 Dialog::~Dialog() {
     *self_ = nullptr;
     std::erase(stack(), this);
-    for (Control* c : controls_) {
-        c->parent_ = nullptr;
-    }
 }
 
 Control& Dialog::add(Control& control, int id, RectDu at, const std::string& text, uint32_t style) {
