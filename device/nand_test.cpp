@@ -114,9 +114,9 @@ int CNandTest::ReWriteCapacity(uint8_t letter, const uint8_t* detail, int type) 
     if (NT_Test_ReadID(letter, reply) != 0) return Fail(" Read Flash ID Error !!");
     if (std::memcmp(reply, before, kIdCompared) != 0) return Fail(" Compare Flash ID Error Before !!");
     if (original != 2048 && replaced != 4096) return Fail(" Capacity setting Error !!");
+    const auto oldGb = static_cast<uint8_t>(original / 1024), newGb = static_cast<uint8_t>(replaced / 1024);
     for (uint8_t ce = 0; ce < ces; ++ce)
-        if (NT_Test_ReWrite(letter, ce, static_cast<uint8_t>(original / 1024), static_cast<uint8_t>(replaced / 1024)) != 0)
-            return Fail(" NT_Test_ReWrite Fail !! ");
+        if (NT_Test_ReWrite(letter, ce, oldGb, newGb) != 0) return Fail(" NT_Test_ReWrite Fail !! ");
     std::memset(reply, 0, sizeof reply);
     if (NT_Test_ReadID(letter, reply) != 0) return Fail(" Read Flash ID Error !!");
     // Entries that the reply cannot hold count as not rewritten.

@@ -28,7 +28,8 @@ constexpr uint16_t kD2HighBlocks[] = {1023, 1022, 1021};
 constexpr uint16_t kD3Blocks[] = {0, 1};
 
 constexpr const char* kReadFailText = " Read Page Fail ";
-constexpr const char* kWriteFailText = "  Write Fail, Error CE = %i, Error Die = %i, Error Zone = %i, Error Block = %i ";
+constexpr const char* kWriteFailText =
+    "  Write Fail, Error CE = %i, Error Die = %i, Error Zone = %i, Error Block = %i ";
 
 bool generated(NandExpected kind) {
     return kind == NandExpected::kCountingPairs || kind == NandExpected::kWalkingZero ||
@@ -59,7 +60,8 @@ int CNandTest::ReadBlockPages(uint8_t letter, const NandBlockTest& test, const N
     const uint32_t pages = pagesRead(test, PagesPerBlock);
     for (uint32_t p = 0; p < pages && p < kNandBufferPages; p += kPagesPerRead) {
         std::fill(reply.begin(), reply.end(), 0);
-        if (NT_Test_ReadPages(letter, at.ce, at.zone, at.block, static_cast<uint8_t>(p), reply.data(), test.readFlag) != 0)
+        const auto page = static_cast<uint8_t>(p);
+        if (NT_Test_ReadPages(letter, at.ce, at.zone, at.block, page, reply.data(), test.readFlag) != 0)
             return Fail("%s", readFailText);
         for (uint32_t k = 0; k < kPagesPerRead && p + k < kNandBufferPages; ++k)
             storeReplyPage(reply.data() + k * kReadRecordLength, p + k, test.expected == NandExpected::kFillFound,
@@ -98,7 +100,8 @@ int CNandTest::TestD2Ranges(uint8_t letter, const NandBlockTest& test) {
         for (uint8_t die = 0; die < DiesPerCe; ++die) {
             handled = true;
             for (bool low : {true, false}) {
-                NandBlockAddress at{ce, die, static_cast<uint8_t>(low ? die * ZonesPerDie : (die + 1) * ZonesPerDie - 1), 0};
+                const int zone = low ? die * ZonesPerDie : (die + 1) * ZonesPerDie - 1;
+                NandBlockAddress at{ce, die, static_cast<uint8_t>(zone), 0};
                 const char* readFail = low && test.op == kD2Test1.op ? "Read Page Fail " : kReadFailText;
                 bool tested = false;
                 for (uint16_t block : low ? kD2LowBlocks : kD2HighBlocks) {

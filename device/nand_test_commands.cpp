@@ -8,7 +8,9 @@ using namespace proto::nand;
 
 constexpr uint32_t kLongTimeoutSeconds = 40;
 
-Cdb nandCdb(uint8_t length, uint8_t op) { return Cdb(length).set(0, proto::kOpVendor).set(1, proto::kSubNandTest).set(2, op); }
+Cdb nandCdb(uint8_t length, uint8_t op) {
+    return Cdb(length).set(0, proto::kOpVendor).set(1, proto::kSubNandTest).set(2, op);
+}
 
 Cdb& blockAt(Cdb& cdb, uint8_t ce, uint8_t zone, uint16_t block) { return cdb.set(3, ce).set(4, zone).big16(5, block); }
 

@@ -69,8 +69,8 @@ int IsBlockMarkedBad(uint8_t letter, uint16_t entry, const uint8_t* detail, cons
         pages -= 4;
     }
     uint8_t mark = 0;
-    if (!readMark(letter, static_cast<uint8_t>(chip), static_cast<uint16_t>(block), static_cast<uint16_t>(pages), &mark))
-        return 0;
+    const auto lastPages = static_cast<uint16_t>(pages);
+    if (!readMark(letter, static_cast<uint8_t>(chip), static_cast<uint16_t>(block), lastPages, &mark)) return 0;
     return mark == kBadMark ? 1 : 0;
 }
 

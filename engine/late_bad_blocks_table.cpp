@@ -109,8 +109,8 @@ int COnStart_A::CountBadBlocks() {
     uint16_t newest = static_cast<uint16_t>(tablePage);
     for (uint32_t next = newest + geometry.step; next <= geometry.last; next += geometry.step) {
         Marker marker = Marker::kNone;
-        if (int r = readMarker(DriveLetter, chip, static_cast<uint16_t>(tableBlock), static_cast<uint16_t>(next), page, &marker))
-            return r;
+        const auto p = static_cast<uint16_t>(next);
+        if (int r = readMarker(DriveLetter, chip, static_cast<uint16_t>(tableBlock), p, page, &marker)) return r;
         if (marker != Marker::kTable) break;
         newest = static_cast<uint16_t>(next);
     }

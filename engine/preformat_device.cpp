@@ -166,7 +166,8 @@ int prepare(Job& job) {
     CheckDieEntries(job.slot);
     // The scan answers 0 or 1, and only answers above 2 (or 2 on firmware 5.1) stop a preformat.
     if (rd.diePath() && job.capacity != 0 && rd.dieWord(0) == 0) {
-        const int hv = CheckFlashHV(job.subCode, job.onePlane, job.sequencerKind, job.letter, job.slot, job.path, job.errOut);
+        const int hv =
+            CheckFlashHV(job.subCode, job.onePlane, job.sequencerKind, job.letter, job.slot, job.path, job.errOut);
         if (hv > 2 || (hv == 2 && job.major == 5 && job.minor == 1)) return job.fail(4052, 4);
     }
     if (DoPreformatFunction doPreformat = BoundDoPreformat())
@@ -238,7 +239,8 @@ int checkFormatted(Job& job) {
 
     if (job.capacity != 0) {
         if (int r = readRd(job, 15, 15)) return r;
-        const int64_t difference = int64_t{job.capacity} * 2048 - static_cast<int64_t>(deviceSectors(TPreformatRd(*job.slot)));
+        const auto device = static_cast<int64_t>(deviceSectors(TPreformatRd(*job.slot)));
+        const int64_t difference = int64_t{job.capacity} * 2048 - device;
         if (difference > 1024 || difference < -1024) return job.fail(3035, 16);
     }
     return 0;

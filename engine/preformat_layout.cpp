@@ -37,7 +37,8 @@ struct Geometry {
 
 // Each die keeps roundup(base + size, U6) blocks less its share of the capacity and the
 // share's spares; the last die takes what is left.
-void shareByDies(const Geometry& g, int64_t capB, const int64_t* sizes, const int64_t* bases, TPreformatLayout& layout) {
+void shareByDies(const Geometry& g, int64_t capB, const int64_t* sizes, const int64_t* bases,
+                 TPreformatLayout& layout) {
     auto remaining = static_cast<uint32_t>(capB);
     for (uint32_t i = 0; i < g.n; ++i) {
         const int64_t t = roundUp(bases[i] + sizes[i], g.u6);

@@ -30,7 +30,8 @@ int PreformatPrecheck(uint8_t, uint8_t letter, TSlotData* slot, uint16_t* errOut
     }
     if (NT_ReadInfoBlock(letter, nullptr, page) != 0) return failWith(errOut, 3033, 4);
     std::memcpy(slot->InfoPage, page, 512);
-    if (slot->InfoPage[proto::info::kControllerType] != proto::info::kControllerTypeMain) return failWith(errOut, 3020, 7);
+    if (slot->InfoPage[proto::info::kControllerType] != proto::info::kControllerTypeMain)
+        return failWith(errOut, 3020, 7);
     slot->IcId = ControllerCodeK461;
     if (slot->InfoPage[proto::info::kUsbPort] == 0x11) return failWith(errOut, 3021, 8);
     if (getFlashDetails(letter, &slot->FlashDetail) != 0) return failWith(errOut, 3173, 9);

@@ -9,7 +9,8 @@
 #include "device/flash_detail.h"
 
 struct TPreformatRd {
-    explicit TPreformatRd(const TSlotData& slot) : rd(slot.RdPage), flashCount(std::min(slot.FlashDetail.ChipEnables, kMaxChipEnables)) {}
+    explicit TPreformatRd(const TSlotData& slot)
+        : rd(slot.RdPage), flashCount(std::min(slot.FlashDetail.ChipEnables, kMaxChipEnables)) {}
 
     uint16_t u16(uint32_t at) const { return static_cast<uint16_t>(rd[at] | rd[at + 1] << 8); }
     uint8_t chips() const { return rd[1]; }
