@@ -87,11 +87,13 @@ void CTXK461MPDlg::onDeviceChange(uint32_t event, uint32_t) {
 }
 
 // Every key goes to the accelerator table and to nothing else; only the window's own run
-// translates keys, so the waits of a Start never see them here.
+// translates keys, so the waits of a Start never see them here. A key gives its command only
+// while the command's button takes clicks: a disabled command stays off from the keyboard too.
 bool CTXK461MPDlg::preTranslateKey(int key) {
     plat::debugOut("Get KEYDOWN Message");
-    int command = accelerators().command(key);
-    if (command != 0) {
+    const int command = accelerators().command(key);
+    const ui::Control* button = command != 0 ? item(command) : nullptr;
+    if (button != nullptr && button->isEnabled()) {
         onCommand(command, ui::notify::Clicked);
     }
     return command != 0;
