@@ -100,7 +100,7 @@ public:
 
     // The control's side: attach, paint and input.
     void onAttach() override;
-    int cursorShape() const override { return Hovering && HoverCursor ? HoverCursor : 0; }
+    int cursorShape() const override { return HoverCursor; }
     void paint(Painter& p) override;
     void mouseMove(plat::ui::Point at) override;
     void mouseLeave() override;

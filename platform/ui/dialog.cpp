@@ -62,6 +62,15 @@ void Dialog::moveWindow(const Rect& outer) {
     });
 }
 
+void Dialog::windowMovedBySystem(const Rect& outer, int sizeType) {
+    bool sized = outer.width() != client_.width || outer.height() != client_.height;
+    window_ = outer;
+    client_ = {outer.width(), outer.height()};
+    if (sized || sizeType != kRestored) {
+        onSize(sizeType, client_.width, client_.height);
+    }
+}
+
 std::string Dialog::title() const {
     return loop().invoke([&] { return template_.caption; });
 }

@@ -53,6 +53,12 @@ public:
     Size clientSize() const { return client_; }
     Rect windowRect() const { return window_; }
     void moveWindow(const Rect& outer);
+    // The window system moved or sized the window (the operator did): the dialog's record follows
+    // and, when the size changed, onSize runs (WM_SIZE). For backends and test drivers.
+    void windowMovedBySystem(const Rect& outer, int sizeType);
+    // Size types of onSize, as WM_SIZE's.
+    static constexpr int kRestored = 0, kMinimized = 1, kMaximized = 2;
+    virtual void onSize(int, int, int) {}
     std::string title() const;
     void setTitle(const std::string& title);
     const Font& font() const { return font_; }

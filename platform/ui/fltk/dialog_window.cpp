@@ -67,10 +67,10 @@ int ControlWidget::handle(int event) {
     }
     switch (event) {
     case FL_ENTER:
+        control_.mouseMove(local());
         if (control_.cursorShape()) {
             window()->cursor(static_cast<Fl_Cursor>(control_.cursorShape()));
         }
-        control_.mouseMove(local());
         return 1;
     case FL_MOVE:
     case FL_DRAG: control_.mouseMove(local()); return 1;
@@ -163,10 +163,29 @@ int DialogWindow::handle(int event) {
     return Fl_Double_Window::handle(event);
 }
 
+// A size the operator gives the window reaches the dialog; a window as large as the work area
+// counts as maximized.
+void DialogWindow::resize(int x, int y, int w, int h) {
+    bool sized = w != this->w() || h != this->h();
+    bool moved = x != this->x() || y != this->y();
+    Fl_Double_Window::resize(x, y, w, h);
+    if (syncing_ || (!sized && !moved)) {
+        return;
+    }
+    int ax, ay, aw, ah;
+    Fl::screen_work_area(ax, ay, aw, ah);
+    int type = w >= aw && h >= ah - 30 ? Dialog::kMaximized : Dialog::kRestored;
+    Dialog* dialog = &dialog_;
+    Rect outer = Rect::fromSize(x, y, w, h);
+    dialog->postToSelf([dialog, outer, type] { dialog->windowMovedBySystem(outer, type); });
+}
+
 void DialogWindow::sync() {
     copy_label(dialog_.title().c_str());
     Rect outer = dialog_.windowRect();
+    syncing_ = true;
     resize(outer.left, outer.top, dialog_.clientSize().width, dialog_.clientSize().height);
+    syncing_ = false;
     for (auto& [control, widget] : widgets_) {
         widget->sync();
     }

@@ -30,10 +30,12 @@ public:
     explicit DialogWindow(Dialog& dialog);
     void draw() override;
     int handle(int event) override;
+    void resize(int x, int y, int w, int h) override;
     void sync();
     void syncControl(Control& control);
 
 private:
+    bool syncing_ = false;
     static void closeCallback(Fl_Widget* widget, void* data);
     Dialog& dialog_;
     std::map<Control*, ControlWidget*> widgets_;

@@ -100,6 +100,18 @@ void pressKey(int key) {
     }
 }
 
+void resizeWindow(Dialog& dialog, const Rect& outer, int sizeType) { dialog.windowMovedBySystem(outer, sizeType); }
+
+bool sysCommand(Dialog& dialog, int command) {
+    for (const auto& item : dialog.systemMenu()) {
+        if (item.command != 0 && item.command == command) {
+            dialog.onSysCommand(command);
+            return true;
+        }
+    }
+    return false;
+}
+
 RecordingPainter paint(Control& control, Color background) {
     RecordingPainter p(background);
     control.paint(p);

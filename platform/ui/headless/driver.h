@@ -28,6 +28,10 @@ bool choose(Dialog& dialog, int id, int index);
 bool type(Dialog& dialog, int id, const std::string& text);
 // A key pressed on the top dialog, queued as the keyboard's messages are.
 void pressKey(int key);
+// The operator moves or sizes the window (sizeType: Dialog::kRestored, kMinimized, kMaximized).
+void resizeWindow(Dialog& dialog, const Rect& outer, int sizeType);
+// The operator chooses a command of the window's system menu. False when the menu has none such.
+bool sysCommand(Dialog& dialog, int command);
 
 // What the control paints now, recorded. Background is what a transparent control shows.
 RecordingPainter paint(Control& control, Color background = 0);

@@ -1,3 +1,4 @@
+#include <array>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -207,4 +208,30 @@ TEST_F(DialogTest, ControlChangesFromWorkerThreadsRunOnTheUserInterfaceThread) {
     worker.join();
     EXPECT_EQ(dlg.info.itemText(0), "line from a worker");
     EXPECT_EQ(dlg.start.text(), "Busy");
+}
+
+TEST_F(DialogTest, TheSystemSizingTheWindowReachesOnSizeWithItsType) {
+    struct Sized : SampleDialog {
+        std::vector<std::array<int, 3>> sizes;
+        void onSize(int type, int width, int height) override { sizes.push_back({type, width, height}); }
+    } dlg;
+    hl::resizeWindow(dlg, ui::Rect::fromSize(10, 10, 250, 163), ui::Dialog::kRestored);  // moved only
+    hl::resizeWindow(dlg, ui::Rect::fromSize(0, 0, 1024, 700), ui::Dialog::kMaximized);
+    hl::resizeWindow(dlg, ui::Rect::fromSize(0, 0, 1024, 700), ui::Dialog::kMinimized);
+    using S = std::vector<std::array<int, 3>>;
+    EXPECT_EQ(dlg.sizes, (S{{ui::Dialog::kMaximized, 1024, 700}, {ui::Dialog::kMinimized, 1024, 700}}));
+    EXPECT_EQ(dlg.windowRect(), (ui::Rect{0, 0, 1024, 700}));
+}
+
+TEST_F(DialogTest, SystemMenuCommandsReachTheWindowOnlyWhenTheMenuHasThem) {
+    struct WithMenu : SampleDialog {
+        std::vector<int> commands;
+        void onSysCommand(int command) override { commands.push_back(command); }
+    } dlg;
+    dlg.appendSystemMenu({0, {}});
+    dlg.appendSystemMenu({0x10, "&About..."});
+    EXPECT_TRUE(hl::sysCommand(dlg, 0x10));
+    EXPECT_FALSE(hl::sysCommand(dlg, 0x20));
+    EXPECT_FALSE(hl::sysCommand(dlg, 0));
+    EXPECT_EQ(dlg.commands, (std::vector<int>{0x10}));
 }
