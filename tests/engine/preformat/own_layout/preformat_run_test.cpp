@@ -219,3 +219,47 @@ TEST_F(PreformatOnDrive, EarlyRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// The factory flash under the die rules: one die of 8192 blocks, its per-die word set.
+void asDieFlash(PreformatOnDrive& t) {
+    t.drive().adjust([](emu::DriveState& s) {
+        emu::Page& rd = s.pages[proto::kPageRd];
+        rd[proto::rd::kLayout] = 0xAD;
+        rd[proto::rd::kDieWords + 1] = 1;
+    });
+}
+
+TEST_F(PreformatOnDrive, TheFormattedCapacityIsChecked) {
+    struct Case {
+        const char* what;
+        bool dies;
+        const char* parameters;
+        int result;
+        uint16_t errCode;
+    } cases[] = {
+        {"a die-rule flash of one die", true, "", 0, 0},
+        {"more than the dies hold", true, "[Configuration]\nPreformat Target Capacity=2000\n", 0x100C, 3084},
+        {"more than the plain flash holds", false, "[Configuration]\nPreformat Target Capacity=2000\n", 0x1010, 3035},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.dies) asDieFlash(*this);
+        writeParameters(c.parameters);
+        EXPECT_EQ(preformat(), c.result);
+        EXPECT_EQ(slot().ErrCode, c.errCode);
+    }
+}
+
+TEST_F(PreformatOnDrive, TheFlashTestRunsBeforeTheFormatWhenAsked) {
+    writeParameters("[NAND Test]\nMLC Test Enable=1\n");
+    drive().adjust([](emu::DriveState& s) { s.flashId[0] = 0x98; });
+    EXPECT_EQ(preformat(), 0) << "ErrCode " << slot().ErrCode;
+    EXPECT_FALSE(sent(proto::kOpVendor, proto::kSubNandTest).empty());
+    EXPECT_EQ(formattedBlocks(), 7648u);
+}
+
+}  // namespace
