@@ -327,3 +327,65 @@ TEST(OwnerDrawImages, MaskGreyAndDarkerCopiesTreatTheTransparentColourApart) {
     EXPECT_EQ(COwnerDrawButton::DarkenColor(ui::rgb(100, 100, 100), 1.5), ui::rgb(100, 100, 100));
     EXPECT_EQ(COwnerDrawButton::DarkenColor(ui::rgb(100, 100, 100), 1.0), ui::rgb(0, 0, 0));
 }
+
+TEST_F(OwnerDrawButtonTest, TooltipTextIsShownOnlyWhileActiveAndComesFromTheStringTable) {
+    EXPECT_EQ(w.button.SetTipText("", 1), 0);
+    EXPECT_FALSE(w.button.Tip.created);
+    w.button.SetTipText("Starts the run", 1);
+    EXPECT_EQ(w.button.tooltip(), "Starts the run");
+    EXPECT_EQ(w.button.Tip.maxWidth, 400);
+    w.button.EnableTip(0);
+    EXPECT_EQ(w.button.tooltip(), "");
+    w.button.SetTipTextId(139, 1);
+    EXPECT_EQ(w.button.tooltip(), "Cancel");
+    w.button.UseBalloonTip();
+    EXPECT_EQ(w.button.TipStyle, 0x40);
+}
+
+TEST_F(OwnerDrawButtonTest, HoverCursorsComeFromTheCursorResources) {
+    ui::installCursorLoader([](int id) -> std::optional<int> { return id == 32649 ? std::optional<int>(22) : std::nullopt; });
+    EXPECT_EQ(w.button.SetHoverCursor(1, 0), 1);
+    EXPECT_EQ(w.button.cursorShape(), 0);
+    EXPECT_EQ(w.button.SetHoverCursor(32649, 0), 0);
+    EXPECT_EQ(w.button.cursorShape(), 22);
+    EXPECT_EQ(w.button.SetHoverCursor(0, 0), 0);
+    EXPECT_EQ(w.button.cursorShape(), 0);
+    ui::installCursorLoader(nullptr);
+}
+
+TEST_F(OwnerDrawButtonTest, ATransparentButtonShowsThePixelsCapturedUnderItInsteadOfItsBackground) {
+    EXPECT_EQ(w.button.CaptureBackground(nullptr), 5);
+    w.button.UseParentBackground(0);
+    EXPECT_EQ(w.button.CaptureBackground(nullptr), 5);
+    auto p = hl::paint(w.button, ui::rgb(1, 2, 3));
+    auto bitmaps = p.opsOf(PaintOp::BitmapOp);
+    ASSERT_EQ(bitmaps.size(), 1u);
+    EXPECT_EQ(bitmaps[0].rect, (Rect{0, 0, 75, 60}));
+    EXPECT_TRUE(p.opsOf(PaintOp::Fill).empty());
+    ASSERT_TRUE(w.button.Background);
+    EXPECT_EQ(w.button.Background->at(0, 0), ui::rgb(1, 2, 3));
+    w.button.OnSysColorChange();
+    EXPECT_FALSE(w.button.Background);
+}
+
+TEST_F(OwnerDrawButtonTest, ADisabledBitmapIsDrawnGreyFromAScratchImageUnlessThatIsSwitchedOff) {
+    auto bitmap = std::make_shared<ui::Bitmap>(8, 8, ui::rgb(255, 0, 255));
+    bitmap->at(4, 4) = ui::rgb(10, 20, 30);
+    ASSERT_EQ(w.button.SetBitmapHandles(bitmap, ui::rgb(255, 0, 255), nullptr, 0, COwnerDrawButton::kOutGray), 0);
+    EXPECT_TRUE(w.button.Bitmaps[0].mask.at(0, 0));
+    EXPECT_EQ(w.button.Bitmaps[1].handle->at(4, 4), ui::rgb(18, 18, 18));
+    w.button.enable(false);
+    EXPECT_TRUE(ops(w.button, PaintOp::BitmapOp).at(0).disabled);
+    w.button.GrayDisabledBitmap = 0;
+    EXPECT_FALSE(ops(w.button, PaintOp::BitmapOp).at(0).disabled);
+    EXPECT_EQ(w.button.SetBitmapHandles(nullptr, 0, nullptr, 0), 1);
+    EXPECT_FALSE(w.button.Bitmaps[0].handle);
+}
+
+TEST_F(OwnerDrawButtonTest, FitToImageSizesTheButtonToItsIconWithoutMargins) {
+    w.button.SetIconIds(133, 0);
+    w.button.FitToImage();
+    EXPECT_EQ(w.button.rect(), (Rect{0, 0, 16, 16}));
+    EXPECT_EQ(w.button.ImageMarginX, 0);
+    EXPECT_EQ(w.button.ImageMarginY, 0);
+}
