@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "device/byte_order.h"
+#include "device/protocol.h"
+#include "tests/engine/production/sequence_fixture.h"
+
+namespace {
+
+constexpr uint32_t kFlash = 2097152;  // sectors of a factory-new emulated drive
+constexpr uint32_t kHidden = 2048;    // sectors of the mode 3 fixture's hidden area
+
+class QcRun : public seqtest::SequenceOnDrive {
+public:
+    // Production with the fixture of that name, then QC with the QC fixture of the same name.
+    void produceThenLoadQc(const std::string& name) {
+        produce("production/" + name);
+        load("qc/" + name, 1);
+    }
+    void changeInfoByte(uint32_t offset) {
+        drive().adjust([offset](emu::DriveState& state) { state.pages[proto::kPageInfo][offset] ^= 0x20; });
+        replug();
+    }
+    // Where a host file's data begins in the flash: the copier starts files on a sector.
+    uint64_t flashOffsetOf(const std::string& hostRelative) {
+        const auto wanted = hostFile(hostRelative);
+        constexpr uint32_t kChunkSectors = 2048;
+        for (uint64_t first = 0; first < kFlash; first += kChunkSectors) {
+            const auto chunk = flashBytes(first, kChunkSectors * 512);
+            for (uint32_t s = 0; s < kChunkSectors; ++s)
+                if (std::equal(wanted.begin(), wanted.begin() + 64, chunk.begin() + s * 512))
+                    return (first + s) * 512;
+        }
+        ADD_FAILURE() << hostRelative << " is not on the drive";
+        return 0;
+    }
+    void patch(uint8_t lunLetter, uint32_t sector, const std::function<void(uint8_t*)>& change) {
+        uint8_t data[512];
+        ASSERT_EQ(NT_ReadSectors(lunLetter, sector, 1, data, 0), 0);
+        change(data);
+        ASSERT_EQ(NT_WriteSectors(lunLetter, sector, 1, data, 0), 0);
+    }
+    // The FAT32 volume of a LUN behind its MBR: first sectors of the volume, its FAT and its root.
+    struct Fat32 {
+        uint32_t volume, fat, root;
+    };
+    Fat32 fat32Of(uint8_t lunLetter) {
+        uint8_t sector[512];
+        EXPECT_EQ(NT_ReadSectors(lunLetter, 0, 1, sector, 0), 0);
+        const uint32_t volume = little32(sector + 454);
+        EXPECT_EQ(NT_ReadSectors(lunLetter, volume, 1, sector, 0), 0);
+        const uint32_t fat = volume + little16(sector + 14);
+        const uint32_t data = fat + sector[16] * little32(sector + 36);
+        return {volume, fat, data + (little32(sector + 44) - 2) * sector[13]};
+    }
+};
+
+TEST_F(QcRun, PassesEveryDriveThatProductionBuilt) {
+    TearDown();  // every mode gets a factory-new drive of its own
+    for (const char* name : {"mode3.ini", "mode3_empty.ini", "mode4.ini", "mode7.ini", "mode8.ini", "mode21.ini"}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        produceThenLoadQc(name);
+        EXPECT_EQ(run(1), 0) << "ErrCode " << slot().ErrCode;
+        EXPECT_EQ(drive().state().passwordState, proto::kPasswordNone);
+        TearDown();
+    }
+    SetUp();
+}
+
+struct Change {
+    const char* what;
+    const char* fixture;
+    std::function<void(QcRun&)> change;
+    int result;
+    uint16_t errCode;
+};
+
+TEST_F(QcRun, FailsADriveWithOneChangedByteWithTheCodeOfThatCheck) {
+    const Change cases[] = {
+        {"customer data: a letter of the USB product text", "mode7.ini", [](QcRun& t) { t.changeInfoByte(72); },
+         TEST_ITEM_CHECK_CUSTOMER_DATA << 8 | 1, 3061},
+        {"layout: the first-area size", "mode7.ini", [](QcRun& t) { t.changeInfoByte(511); },
+         TEST_ITEM_CHECK_DOMAIN << 8 | 4, 3082},
+        {"layout: the hidden-area size", "mode3.ini", [](QcRun& t) { t.changeInfoByte(507); },
+         TEST_ITEM_CHECK_DOMAIN << 8 | 3, 3081},
+        {"hidden image", "mode3.ini", [](QcRun& t) { t.flipFlashByte(uint64_t{kFlash - kHidden + 16} * 512 + 10); },
+         5, 3143},
+        {"removable-disk image", "mode8.ini", [](QcRun& t) { t.flipFlashByte(700); },
+         TEST_ITEM_COMPARE_IMAGE << 8 | 2, 3143},
+        {"CD-ROM image", "mode21.ini", [](QcRun& t) { t.flipFlashByte(3 * 512 + 1); },
+         TEST_ITEM_COMPARE_IMAGE << 8 | 3, 3143},
+        {"floppy image", "mode4.ini", [](QcRun& t) { t.flipFlashByte(0x7001); }, TEST_ITEM_COMPARE_IMAGE << 8 | 3,
+         3143},
+        {"folder: a byte of a copied file", "mode7.ini",
+         [](QcRun& t) { t.flipFlashByte(t.flashOffsetOf("private/readme.txt") + 5); },
+         TEST_ITEM_COMPARE_FOLDER << 8 | 4, 3148},
+        {"capacity: a cluster of the empty volume in use", "mode3_empty.ini",
+         [](QcRun& t) { t.flipByte(t.letter(), t.fat32Of(t.letter()).fat, 3 * 4); },
+         TEST_ITEM_TEST_CAPACITY << 8 | 1, 3119},
+    };
+    TearDown();
+    for (const Change& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        produceThenLoadQc(c.fixture);
+        c.change(*this);
+        EXPECT_EQ(run(1), c.result);
+        EXPECT_EQ(slot().ErrCode, c.errCode);
+        EXPECT_EQ(drive().state().passwordState, proto::kPasswordNone);
+        TearDown();
+    }
+    SetUp();
+}
+
+// A drive can hold anything: a damaged partition table, boot sector or root directory ends the
+// run with a report code, never with a crash or a run that does not end.
+TEST_F(QcRun, FailsACorruptedVolumeWithACode) {
+    struct Corruption {
+        const char* what;
+        const char* fixture;
+        std::function<void(QcRun&, uint8_t lun, const Fat32& v)> change;
+    };
+    const Corruption cases[] = {
+        {"no MBR signature", "mode3_empty.ini",
+         [](QcRun& t, uint8_t lun, const Fat32&) { t.patch(lun, 0, [](uint8_t* d) { d[511] = 0; }); }},
+        {"a partition beyond the drive", "mode3_empty.ini",
+         [](QcRun& t, uint8_t lun, const Fat32&) { t.patch(lun, 0, [](uint8_t* d) { putLittle32(d + 454, 0xFFFFFFF0); }); }},
+        {"a partition entry with no end sector", "mode3_empty.ini",
+         [](QcRun& t, uint8_t lun, const Fat32&) { t.patch(lun, 0, [](uint8_t* d) { d[446 + 6] = 0; }); }},
+        {"no sectors per cluster", "mode3_empty.ini",
+         [](QcRun& t, uint8_t lun, const Fat32& v) { t.patch(lun, v.volume, [](uint8_t* d) { d[13] = 0; }); }},
+        {"a FAT larger than the drive", "mode3_empty.ini",
+         [](QcRun& t, uint8_t lun, const Fat32& v) {
+             t.patch(lun, v.volume, [](uint8_t* d) { putLittle32(d + 36, 0xFFFFFFFF); });
+         }},
+        {"a boot sector without its signature", "mode7.ini",
+         [](QcRun& t, uint8_t lun, const Fat32& v) { t.patch(lun, v.volume, [](uint8_t* d) { d[510] = 0; }); }},
+        {"a root directory of noise", "mode7.ini",
+         [](QcRun&, uint8_t lun, const Fat32& v) {
+             auto noise = seqtest::randomBytes(8 * 512, 99);
+             ASSERT_EQ(NT_WriteSectors(lun, v.root, 8, noise.data(), 0), 0);
+         }},
+        {"a root directory whose cluster chain loops", "mode7.ini",
+         [](QcRun& t, uint8_t lun, const Fat32& v) { t.patch(lun, v.fat, [](uint8_t* d) { putLittle32(d + 8, 2); }); }},
+    };
+    TearDown();
+    for (const Corruption& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        produceThenLoadQc(c.fixture);
+        c.change(*this, letter(), fat32Of(letter()));
+        int result = run(1);
+        EXPECT_NE(result, 0);
+        EXPECT_NE(slot().ErrCode, 0);
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(QcRun, AFailureInsideTheSecureAreaClosesItBeforeReturning) {
+    produceThenLoadQc("mode8.ini");
+    flipFlashByte(flashOffsetOf("private/readme.txt") + 5);
+    EXPECT_EQ(run(1), TEST_ITEM_COMPARE_FOLDER << 8 | 4);
+    EXPECT_EQ(slot().ErrCode, 3148);
+    EXPECT_EQ(drive().state().passwordState, proto::kPasswordNone);
+}
+
+}  // namespace
