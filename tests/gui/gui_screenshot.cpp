@@ -1,10 +1,14 @@
 // Opens an FLTK window with the system's controls, saves a screenshot of the screen and checks
 // that the controls were drawn where they sit: the failed slot box red, the passed one green.
-// Usage: gui_screenshot <png path>. Exit code 0 when the screenshot shows them.
+// Then a worker thread asks a message box, which opens as a second window over the first and is
+// answered with its OK button. Usage: gui_screenshot <png path>. Exit code 0 when all of it
+// worked.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include <FL/Fl.H>
 
@@ -14,7 +18,10 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/event_loop.h"
+#include "platform/sys/messagebox.h"
 #include "platform/ui/fltk/fltk_backend.h"
+#include "platform/ui/headless/driver.h"
+#include "platform/ui/message_box.h"
 
 namespace ui = plat::ui;
 
@@ -71,15 +78,41 @@ public:
         return true;
     }
 
+    ~SampleWindow() override {
+        if (asker_.joinable()) {
+            asker_.join();
+        }
+    }
+
     void onTimer(int id) override {
-        if (id != 1) {
+        if (id == 1) {
+            killTimer(1);
+            Fl::flush();
+            std::string command = "xwd -root -silent | convert xwd:- '" + png_ + "'";
+            bool saved = std::system(command.c_str()) == 0;
+            if (!saved || !drawn()) {
+                endDialog(1);
+                return;
+            }
+            asker_ = std::thread([this] { answer_ = plat::messageBox("Preformat Finished", "TXK461MP", plat::mb::OkCancel); });
+            setTimer(2, 300);
+        } else if (id == 2) {
+            answerTheBox();
+        }
+    }
+
+    // Runs inside the box's modal run (timers of every window fire there).
+    void answerTheBox() {
+        auto* box = dynamic_cast<ui::MessageBoxDialog*>(ui::headless::topDialog());
+        if (box && !clicked_) {
+            clicked_ = ui::headless::click(*box, plat::IDOK);
             return;
         }
-        killTimer(1);
-        Fl::flush();
-        std::string command = "xwd -root -silent | convert xwd:- '" + png_ + "'";
-        bool saved = std::system(command.c_str()) == 0;
-        endDialog(saved && drawn() ? 0 : 1);
+        if (answer_ != 0) {
+            killTimer(2);
+            std::cout << "message box answered " << answer_ << '\n';
+            endDialog(answer_ == plat::IDOK ? 0 : 1);
+        }
     }
 
     // The window sits at the screen's top-left corner: a point inside a box, away from its text.
@@ -101,6 +134,9 @@ public:
 
 private:
     std::string png_;
+    std::thread asker_;
+    std::atomic<int> answer_{0};
+    bool clicked_ = false;
 };
 
 }  // namespace
