@@ -238,8 +238,20 @@ TEST_F(CopyFixture, FailuresStopTheCopyWithTheirCodes) {
     ImageDisk blankDisk(blank);
     const std::string src = folder / "one";
     writeFile(src + "/F.TXT", "f");
-    EXPECT_EQ(copier.MyCopyFiles(blankDisk, 0, src.c_str()), 0x11 + 1);
+    EXPECT_EQ(copier.MyCopyFiles(blankDisk, 0, src.c_str()), 0x12) << "no FAT type";
     EXPECT_EQ(readSectors(blank, 0, 64), std::vector<uint8_t>(64 * 512, 0));
+
+    // A volume of 2048-byte sectors is FAT, but not one the copier can write.
+    const std::string large = makeImage(folder / "large.img", 100000);
+    ImageDisk largeDisk(large, 2048);
+    TMediaSlot slot;
+    slot.SectorsPerBlock = 4;
+    TFormatOptions o{};
+    uint8_t bits = 0;
+    ASSERT_EQ(buildTable(largeDisk, 0, 25000, "", &bits, o, slot), 0);
+    const auto before = readSectors(large, 0, 2048);
+    EXPECT_EQ(copier.MyCopyFiles(largeDisk, 0, src.c_str()), 0x13) << "inconsistent for the copier";
+    EXPECT_EQ(readSectors(large, 0, 2048), before);
 }
 
 TEST_F(CopyFixture, SectorFailuresGiveTheStageThatFailed) {
