@@ -47,6 +47,8 @@ public:
     int MLCTestD2_2(uint8_t letter);
     int MLCTestD2_3(uint8_t letter);
     int MLCTestD2_4(uint8_t letter);
+    // Pairs of blocks; no run of the flash test calls it.
+    int MLCTestD2_5(uint8_t letter);
     int MLCTestD3_1(uint8_t letter);
     int MLCTestD3_2(uint8_t letter);
     int MLCTestD3_3(uint8_t letter);
@@ -70,6 +72,8 @@ private:
     int LeaveTestMode(uint8_t letter, int result);
     void LoadErrorBitLimit(char family, int test);
     int TestD2Ranges(uint8_t letter, const NandBlockTest& test);
+    int TestD2Pair(uint8_t letter, const NandBlockAddress& at, uint16_t partner, uint8_t readFlag,
+                   NandBuffers& buffers);
     int TestD3Blocks(uint8_t letter, const NandBlockTest& test);
     int TestOneBlock(uint8_t letter, const NandBlockTest& test, const NandBlockAddress& at, NandBuffers& buffers,
                      bool eraseAfterUse, const char* readFailText);

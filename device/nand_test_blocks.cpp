@@ -14,6 +14,7 @@ constexpr NandBlockTest kD2Test1{0x21, '2', 1, 1, 0, 0x00, NandExpected::kFixedD
 constexpr NandBlockTest kD2Test2{0x22, '2', 2, 1, 0, 0x00, NandExpected::kFixedD2Second};
 constexpr NandBlockTest kD2Test3{0x23, '2', 3, 2, 0, 0x40, NandExpected::kCountingPairs};
 constexpr NandBlockTest kD2Test4{0x24, '2', 4, 2, 0, 0x40, NandExpected::kWalkingZero};
+constexpr NandBlockTest kD2Test5{0x25, '2', 5, 1, 0, 0x00, NandExpected::kAlternating};
 constexpr NandBlockTest kD3Test1{0x31, '3', 1, 3, 0, 0x40, NandExpected::kCountingPairs};
 constexpr NandBlockTest kD3Test2{0x32, '3', 2, 1, 0, 0x20, NandExpected::kFillFound};
 constexpr NandBlockTest kD3Test3{0x33, '3', 1, 1, 0, 0x00, NandExpected::kFixedD3Third};
@@ -110,6 +111,55 @@ int CNandTest::TestD2Ranges(uint8_t letter, const NandBlockTest& test) {
                     if (TestOneBlock(letter, test, at, buffers, true, readFail) != 0) return 1;
                     tested = true;
                     break;
+                }
+                (low ? lowSkipped : highSkipped) = !tested;
+            }
+        }
+    }
+    if (!handled || lowSkipped || highSkipped) return Fail(" Earse Fail !! ");
+    return 0;
+}
+
+// A pair whose two blocks the controller writes with one operation: both read back the same pages.
+int CNandTest::TestD2Pair(uint8_t letter, const NandBlockAddress& at, uint16_t partner, uint8_t readFlag,
+                          NandBuffers& buffers) {
+    NandBlockTest test = kD2Test5;
+    test.readFlag = readFlag;
+    if (NT_Test_WritePattern(letter, test.op, at.ce, at.zone, at.block) != 0)
+        return Fail(kWriteFailText, at.ce, at.die, at.zone, at.block);
+    if (ReadBlockPages(letter, test, at, buffers, kReadFailText) != 0) return 1;
+    if (CompareBlock(buffers, at.ce, at.block) != 0) return 1;
+    std::memset(buffers.read.get(), 0, kNandBufferLength);
+    NT_Test_Block(letter, at.ce, at.zone, at.block, kBlockEraseAfterUse);
+    const NandBlockAddress second{at.ce, at.die, at.zone, partner};
+    if (ReadBlockPages(letter, test, second, buffers, kReadFailText) != 0) return 1;
+    if (CompareBlock(buffers, at.ce, partner) != 0) return 1;
+    buffers.clear();
+    return NT_Test_Block(letter, at.ce, at.zone, partner, kBlockEraseAfterUse) != 0 ? 1 : 0;
+}
+
+// Pairs 0/2, 2/4, 4/6 of each die's first zone, then 1023/1021, 1021/1019, 1019/1017 of its
+// last zone: the first pair whose blocks both erase is tested.
+int CNandTest::MLCTestD2_5(uint8_t letter) {
+    LoadErrorBitLimit(kD2Test5.family, kD2Test5.key);
+    NandBuffers buffers(false);
+    if (!buffers.ready()) return Fail("Cannot allocate page memory!");
+    bool handled = false, lowSkipped = false, highSkipped = false;
+    for (uint8_t ce = 0; ce < CeCount; ++ce) {
+        for (uint8_t die = 0; die < DiesPerCe; ++die) {
+            handled = true;
+            for (bool low : {true, false}) {
+                const int zone = low ? die * ZonesPerDie : (die + 1) * ZonesPerDie - 1;
+                NandBlockAddress at{ce, die, static_cast<uint8_t>(zone), 0};
+                bool tested = false;
+                for (int k = 0; k < 3 && !tested; ++k) {
+                    at.block = static_cast<uint16_t>(low ? 2 * k : 1023 - 2 * k);
+                    const auto partner = static_cast<uint16_t>(low ? at.block + 2 : at.block - 2);
+                    if (NT_Test_Block(letter, ce, at.zone, at.block, kBlockEraseAfterUse) != 0 ||
+                        NT_Test_Block(letter, ce, at.zone, partner, kBlockEraseAfterUse) != 0)
+                        continue;
+                    if (TestD2Pair(letter, at, partner, low ? 0x80 : 0x00, buffers) != 0) return 1;
+                    tested = true;
                 }
                 (low ? lowSkipped : highSkipped) = !tested;
             }

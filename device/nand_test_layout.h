@@ -33,6 +33,7 @@ enum class NandExpected {
     kWalkingZero,
     kCountingBytes,
     kFillFound,      // each page filled with the byte found at its start
+    kAlternating,    // X (00 FF ...), Y (FF 00 ...), then Y X X Y in fours, Y, X
 };
 
 struct NandBlockTest {

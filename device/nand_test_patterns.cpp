@@ -44,6 +44,13 @@ void countingBytes(uint32_t n, uint8_t* frames) {
     for (uint32_t i = 0; i < kNandRawPageLength; ++i) frames[i] = static_cast<uint8_t>((first[n % 4] + i) % 256);
 }
 
+// Pages of bytes 00 FF repeated (X) or FF 00 repeated (Y).
+void alternating(uint32_t n, uint32_t pages, uint8_t* page) {
+    static const bool yGroup[4] = {true, false, false, true};
+    const bool y = n >= 2 && n < pages - 2 ? yGroup[(n - 2) % 4] : n == 1 || n == pages - 2;
+    for (uint32_t i = 0; i < kNandRawPageLength; ++i) page[i] = (i % 2 == 0) == y ? 0xFF : 0x00;
+}
+
 // The fill byte of a page: the first of four equal bytes among its first thirteen.
 void fillFound(uint32_t n, NandBuffers& buffers) {
     const uint8_t* record = buffers.read.get() + n * kNandFillRecordLength;
@@ -86,6 +93,7 @@ void BuildNandExpectedPages(NandExpected kind, uint32_t pagesRead, uint32_t page
             std::memset(expected, fixedFill(kind, n, pagesPerBlock), kNandRawPageLength);
             continue;
         case NandExpected::kFillFound: fillFound(n, buffers); continue;
+        case NandExpected::kAlternating: alternating(n, pagesPerBlock, expected); continue;
         case NandExpected::kCountingPairs: countingPairs(n, frames); break;
         case NandExpected::kWalkingZero: walkingZero(n, frames); break;
         case NandExpected::kCountingBytes: countingBytes(n, frames); break;

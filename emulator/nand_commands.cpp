@@ -15,7 +15,7 @@ constexpr SenseCode kEraseFailed{0x03, 0x0C, 0x00};  // medium error, write erro
 
 uint32_t keyOf(const Request& r) { return NandModel::blockKey(r.cdb[3], r.cdb[4], big16(r.cdb + 5)); }
 
-// Erase before use fails on a bad block; every erase leaves the block erased.
+// A bad block fails every erase; every other erase leaves the block erased.
 void testBlock(Controller& c, const Request& r, Reply& reply) {
     NandModel& nand = c.state.nand;
     const uint8_t flag = r.cdb[9];
@@ -23,7 +23,7 @@ void testBlock(Controller& c, const Request& r, Reply& reply) {
         if (nand.readProtected) c.fail(r, reply, kWriteProtected);
         return;
     }
-    if (flag == kBlockEraseBeforeUse && nand.badBlocks.count(keyOf(r))) return c.fail(r, reply, kEraseFailed);
+    if (nand.badBlocks.count(keyOf(r))) return c.fail(r, reply, kEraseFailed);
     nand.writtenWith.erase(keyOf(r));
 }
 
@@ -62,6 +62,14 @@ void reWrite(Controller& c, const Request& r, Reply& reply) {
 
 bool isPatternOperation(uint8_t op) { return (op >= 0x21 && op <= 0x25) || (op >= 0x31 && op <= 0x37); }
 
+constexpr uint8_t kPairOperation = 0x25;
+
+// The pair operation writes its block and the block two further from the middle of the zone.
+uint32_t pairPartnerKey(const Request& r) {
+    const uint16_t block = big16(r.cdb + 5);
+    return NandModel::blockKey(r.cdb[3], r.cdb[4], static_cast<uint16_t>(block < 512 ? block + 2 : block - 2));
+}
+
 }  // namespace
 
 // Every operation but entering test mode needs test mode.
@@ -79,6 +87,7 @@ void nandTest(Controller& c, const Request& r, Reply& reply) {
     default:
         if (!isPatternOperation(op)) return c.fail(r, reply, kInvalidOpcode);
         nand.writtenWith[keyOf(r)] = op;
+        if (op == kPairOperation) nand.writtenWith[pairPartnerKey(r)] = op;
     }
 }
 

@@ -82,7 +82,15 @@ NandModel::NandModel() {
     rewrittenId = {0x00, 0x98, 0xD7, 0x95, 0x32, 0x7A, 0x54, 0x0A};
 }
 
+// Pages of 00 FF repeated (X) or FF 00 repeated (Y): X, Y, then Y X X Y in fours, Y, X.
+void alternating(uint32_t n, uint32_t pages, uint8_t* out) {
+    static const bool yGroup[4] = {true, false, false, true};
+    bool y = n >= 2 && n < pages - 2 ? yGroup[(n - 2) % 4] : n == 1 || n == pages - 2;
+    for (uint32_t i = 0; i < kRawPageLength; ++i) out[i] = (i % 2 == 1) == y ? 0x00 : 0xFF;
+}
+
 void nandPatternPage(uint8_t op, uint32_t n, uint32_t pages, uint8_t* out) {
+    if (op == 0x25) return alternating(n, pages, out);
     if (int fill = fixedFill(op, n, pages); fill >= 0) {
         std::memset(out, fill, kRawPageLength);
         return;

@@ -325,3 +325,42 @@ TEST(NandTestHelpers, BitCountsAndGeometry) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pair test, which no run of the flash test reaches, on the geometry of the drive's flash.
+class PairTest : public NandTestOnDrive {
+public:
+    int runPairs() {
+        uint8_t detail[kFlashDetailLength] = {};
+        EXPECT_EQ(test_.GetFlashDetail(letter_, detail), 0);
+        test_.DecodeFlashDetail(detail);
+        EXPECT_EQ(test_.NT_Test_Mode(letter_, kEnterTestMode), 0);
+        return test_.MLCTestD2_5(letter_);
+    }
+    std::vector<uint16_t> pairBlocks() {
+        std::vector<uint16_t> blocks;
+        for (const auto& e : nandCommands(0x25)) blocks.push_back(static_cast<uint16_t>(e.cdb[5] << 8 | e.cdb[6]));
+        return blocks;
+    }
+};
+
+TEST_F(PairTest, BothBlocksOfTheFirstUsablePairReadBackThePattern) {
+    EXPECT_EQ(runPairs(), 0) << test_.Message;
+    EXPECT_EQ(pairBlocks(), (std::vector<uint16_t>{0, 1023}));
+    EXPECT_EQ(nandCommands(kReadPages).size(), 2u * 2u * 32u);
+}
+
+TEST_F(PairTest, APairWithABadBlockIsPassedOver) {
+    nand([](emu::NandModel& n) { n.badBlocks.insert(emu::NandModel::blockKey(0, 0, 2)); });
+    EXPECT_EQ(runPairs(), 0) << test_.Message;
+    EXPECT_EQ(pairBlocks(), (std::vector<uint16_t>{4, 1023}));
+}
+
+TEST_F(PairTest, TooManyBitsFailThePair) {
+    plantBits(0x25, 3, 7);
+    EXPECT_EQ(runPairs(), 1);
+    EXPECT_TRUE(said(" Error CE = 0, Error Block = 0 "));
+}
+
+}  // namespace
