@@ -109,4 +109,101 @@ TEST_F(ProductionRun, ADriveWhoseInfoPageStillHasAHiddenAreaMustBePreformattedAg
     EXPECT_EQ(infoPage()[172], 3);
 }
 
+struct Refusal {
+    const char* what;
+    const char* built;  // the fixture a first run built the drive with; none: factory-new
+    const char* fixture;
+    std::function<void(ProductionRun&)> arrange;
+    int result;
+    uint16_t errCode;
+};
+
+TEST_F(ProductionRun, RefusesWhatDoesNotFitTheDriveWithTheCodeOfTheCheck) {
+    const Refusal cases[] = {
+        {"a slot with fewer letters than the drive's mode shows", "production/mode7.ini", "production/mode7.ini",
+         [](ProductionRun& t) { t.slot().LetterCount = 1; }, 1, 3178},
+        {"a hidden image without a hidden area", nullptr, "production/mode7.ini",
+         [](ProductionRun&) { ParameterData.HiddenSource = ".\\hidden.bin"; }, TEST_ITEM_FORMAT << 8 | 1, 3149},
+        {"a CD-ROM image that cannot be read", nullptr, "production/mode21.ini",
+         [](ProductionRun&) {
+             ParameterData.TestOptions.CdromSectors = 4096;
+             ParameterData.CdromImage = ".\\missing.iso";
+         },
+         TEST_ITEM_FORMAT << 8 | 1, 3146},
+        {"a folder that cannot be copied", nullptr, "production/mode7.ini",
+         [](ProductionRun&) { ParameterData.SourceFolder = ".\\missing"; }, TEST_ITEM_FORMAT << 8 | 0x21, 3158},
+    };
+    TearDown();
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.built) produce(c.built);
+        load(c.fixture, 0);
+        makeContent();
+        if (c.arrange) c.arrange(*this);
+        EXPECT_EQ(run(0), c.result);
+        EXPECT_EQ(slot().ErrCode, c.errCode);
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(ProductionRun, ADriveInAnotherModeIsPutBackToModeThree) {
+    produce("production/mode7.ini");
+    load("production/mode4.ini", 0);
+    EXPECT_EQ(run(0), 4);
+    EXPECT_EQ(slot().ErrCode, 3025);
+    EXPECT_EQ(infoPage()[172], 3);
+}
+
+// The last step alone, on a drive whose first steps have run.
+class InfoWrite : public ProductionRun {
+public:
+    void SetUp() override {
+        ProductionRun::SetUp();
+        load("production/mode7.ini", 0);
+        sequencer_.Options = ParameterData.TestOptions;
+        sequencer_.LoadTestSettings();
+        ASSERT_EQ(sequencer_.TestInit(), 0);
+        ASSERT_EQ(sequencer_.ComputePartitionSizes(), 0);
+    }
+    int writeInfo() {
+        return sequencer_.DevDoWriteInfo(letter(), &serialLock_, ParameterData.ParameterFilePath, 15);
+    }
+    void strikeNext(emu::FaultKind kind, uint8_t subcode) {
+        emu::Fault fault;
+        fault.kind = kind;
+        fault.opcode = proto::kOpVendor;
+        fault.subcode = subcode;
+        drive().addFault(fault);
+    }
+    COnStart_A sequencer_{0, 0};
+};
+
+TEST_F(InfoWrite, ThePageIsWrittenAndReadBack) {
+    EXPECT_EQ(writeInfo(), 0);
+    auto page = infoPage();
+    EXPECT_EQ(page[0], 0x12);
+    EXPECT_EQ(page[141], BuildInfo.VersionPatch);
+    EXPECT_EQ(page[142], 4);
+    EXPECT_EQ(page[143], 1);
+    EXPECT_EQ(page[193], 0xFF);
+    EXPECT_EQ(page[203], 7);
+    EXPECT_EQ(page[285], 0);  // the timing marker is cleared once the timing is in
+    EXPECT_EQ(little16(page.data() + 8), 0x1234);
+    EXPECT_EQ(slot().SerialText, "AB129" + slot().SerialText.substr(5));
+}
+
+TEST_F(InfoWrite, AFailedWriteOrADifferentReadBackFailsTheDrive) {
+    strikeNext(emu::FaultKind::kStatus, proto::kSubWriteInfoBlock);
+    EXPECT_EQ(writeInfo(), 6);
+    EXPECT_EQ(slot().ErrCode, 3036);
+    strikeNext(emu::FaultKind::kFlipBits, proto::kSubReadInfoBlock);
+    EXPECT_EQ(writeInfo(), 8);
+    EXPECT_EQ(slot().ErrCode, 3037);
+    strikeNext(emu::FaultKind::kStatus, proto::kSubReadInfoBlock);
+    EXPECT_EQ(writeInfo(), 7);
+    EXPECT_EQ(slot().ErrCode, 3034);
+}
+
 }  // namespace
