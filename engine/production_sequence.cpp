@@ -1,6 +1,7 @@
 // The production sequence after the first test steps: does the drive's layout fit the parameter
 // file, the sizes of its areas, the password and size reset, the read/write test of every data
 // LUN, the content, and the INFO page that makes the drive what the file describes.
+#include <cstdio>
 #include <cstring>
 
 #include "app/records/globals.h"
@@ -8,8 +9,8 @@
 #include "device/page_checks.h"
 #include "device/partition_modes.h"
 #include "device/protocol.h"
-#include "device/standard_commands.h"
 #include "device/info_pages.h"
+#include "device/standard_commands.h"
 #include "device/vendor_commands.h"
 #include "engine/on_start_a.h"
 #include "engine/preformat.h"

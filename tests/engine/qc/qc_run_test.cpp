@@ -115,6 +115,26 @@ TEST_F(QcRun, FailsADriveWithOneChangedByteWithTheCodeOfThatCheck) {
     SetUp();
 }
 
+TEST_F(QcRun, TheVolumeLabelIsTheWholeExpectedLabel) {
+    produceThenLoadQc("mode3_empty.ini");
+    const struct {
+        const char* expected;
+        int result;
+        uint16_t errCode;
+    } cases[] = {
+        {"PUBLIC", 0, 0},
+        {"PUBLIC2", TEST_ITEM_TEST_CAPACITY << 8 | 1, 3123},
+        {"PUB", TEST_ITEM_TEST_CAPACITY << 8 | 1, 3123},
+        {"NA", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ParameterData.VolumeLabel = c.expected;
+        EXPECT_EQ(run(1), c.result);
+        EXPECT_EQ(slot().ErrCode, c.errCode);
+    }
+}
+
 // A drive can hold anything: a damaged partition table, boot sector or root directory ends the
 // run with a report code, never with a crash or a run that does not end.
 TEST_F(QcRun, FailsACorruptedVolumeWithACode) {
