@@ -1,8 +1,8 @@
 // Opens an FLTK window with the system's controls, saves a screenshot of the screen and checks
 // that the controls were drawn where they sit: the failed slot box red, the passed one green.
 // Then a worker thread asks a message box, which opens as a second window over the first and is
-// answered with its OK button. Usage: gui_screenshot <png path>. Exit code 0 when all of it
-// worked.
+// answered with its OK button, and a key typed into the window gives its accelerator's command.
+// Usage: gui_screenshot <png path>. Exit code 0 when all of it worked.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -59,6 +59,11 @@ public:
         add(qc, 1005, {10, 75, 38, 11}, "QC", ui::bs::AutoCheckBox);
         add(combo, 1008, {60, 75, 108, 93}, {}, ui::cbs::DropDownList | ui::cbs::Sort);
         add(label, 1200, {10, 100, 200, 20}, "Gradient label", ui::ss::Center);
+        setAccelerators({{'S', 1004}});
+        onClicked(1004, [this] {
+            std::cout << "key S gave the Start command\n";
+            endDialog(0);
+        });
     }
 
     bool onInitDialog() override {
@@ -98,6 +103,9 @@ public:
             setTimer(2, 300);
         } else if (id == 2) {
             answerTheBox();
+        } else if (id == 3) {
+            std::cout << "the key gave no command\n";
+            endDialog(1);
         }
     }
 
@@ -111,8 +119,23 @@ public:
         if (answer_ != 0) {
             killTimer(2);
             std::cout << "message box answered " << answer_ << '\n';
-            endDialog(answer_ == plat::IDOK ? 0 : 1);
+            if (answer_ != plat::IDOK) {
+                endDialog(1);
+                return;
+            }
+            typeKey('s');
+            setTimer(3, 3000);
         }
+    }
+
+    // A key as the X server delivers it to the focused window.
+    static void typeKey(char key) {
+        static char text[2];
+        text[0] = key;
+        Fl::e_keysym = key;
+        Fl::e_text = text;
+        Fl::e_length = 1;
+        Fl::handle(FL_KEYBOARD, Fl::first_window());
     }
 
     // The window sits at the screen's top-left corner: a point inside a box, away from its text.
