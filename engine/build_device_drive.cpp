@@ -4,6 +4,7 @@
 
 #include "app/records/globals.h"
 #include "device/partition_modes.h"
+#include "engine/lun_settings.h"
 #include "engine/on_start_a.h"
 #include "engine/partition_sizes.h"
 #include "media/fat_format.h"
@@ -17,30 +18,9 @@ namespace {
 constexpr uint8_t kVendorTransfer = 1;  // the hidden area lies behind every LUN
 constexpr uint8_t kAreaPlain = 0;
 constexpr uint8_t kPlainSectorWrites = 1;
-constexpr uint32_t kHiddenImageOffset = 16;  // the hidden area's key block comes first
 constexpr uint8_t kPartitionType = 14;
 constexpr size_t kFolderLimit = 260;
 constexpr size_t kFolderPathLimit = 258;
-
-enum class Settings { kPublic, kPrivate };
-
-bool isSecureMode(uint8_t mode) { return mode == 8 || mode == 26; }
-
-void fillLunSettings(COnStart_A& s, Settings which) {
-    const TParameterData& p = ParameterData;
-    const bool pub = which == Settings::kPublic;
-    s.LunImage = pub ? p.SourceImage : p.SourceImage2;
-    s.LunFolder = pub ? p.SourceFolder : p.PrivacyFolder;
-    s.LunVolumeLabel = pub ? p.VolumeLabel : p.PrivacyVolumeLabel;
-    s.LunFileSystem = pub ? p.FileSystem1 : p.FileSystem2;
-}
-
-void emptyLunSettings(COnStart_A& s) {
-    s.LunImage.clear();
-    s.LunFolder.clear();
-    s.LunVolumeLabel.clear();
-    s.LunFileSystem = 0;
-}
 
 TMediaSlot& media(COnStart_A& s) {
     s.Media.SectorsPerBlock = s.SectorsPerBlock;
@@ -104,7 +84,7 @@ int writeSecureArea(COnStart_A& s, uint32_t length) {
         plat::debugOut("ERR: COnStart_A::TestBuildDeviceDrive, Mode 8: security read/write test fail");
         r = 20;
     } else {
-        fillLunSettings(s, Settings::kPrivate);
+        FillLunSettings(s, LunSettings::kPrivate);
         r = writeAreaContent(s, letter, 0, length);
     }
     if (r != 0) s.DevPasswordControl(letter, 0, 0);
@@ -122,7 +102,7 @@ TwoAreaPlan planFor(const COnStart_A& s) {
     case 4: case 10: return {{TwoAreaPlan::kPrivate, TwoAreaPlan::kImage}, &p.FddImage};
     case 21: return {{TwoAreaPlan::kImage, TwoAreaPlan::kPrivate}, &p.CdromImage};
     default:
-        if (isSecureMode(s.TargetMode) && isSecureMode(s.DeviceMode))
+        if (IsSecureMode(s.TargetMode) && IsSecureMode(s.DeviceMode))
             return {{TwoAreaPlan::kPublic, TwoAreaPlan::kSecure}, nullptr};
         return {{TwoAreaPlan::kPrivate, TwoAreaPlan::kPublic}, nullptr};
     }
@@ -139,15 +119,15 @@ int buildTwoAreas(COnStart_A& s) {
     const TwoAreaPlan plan = planFor(s);
     for (int k = 0; k < 2; ++k) {
         const uint8_t letter = s.Slot->DriveLetters[single ? 0 : k];
-        emptyLunSettings(s);
+        EmptyLunSettings(s);
         int r = 0;
         switch (plan.pass[k]) {
         case TwoAreaPlan::kPrivate:
-            fillLunSettings(s, Settings::kPrivate);
+            FillLunSettings(s, LunSettings::kPrivate);
             r = writeAreaContent(s, letter, single ? PB : 0, privateLength);
             break;
         case TwoAreaPlan::kPublic:
-            fillLunSettings(s, Settings::kPublic);
+            FillLunSettings(s, LunSettings::kPublic);
             r = writeAreaContent(s, letter, 0, PB);
             break;
         case TwoAreaPlan::kImage:
@@ -172,7 +152,7 @@ int buildImagePair(COnStart_A& s) {
     if (r != 0) return s.FailWith(3141, r);
     r = DevWriteFile2RM(ParameterData.HddImage.c_str(), drive, PB / 2, PB - PB / 2, 0, kAreaPlain, media(s));
     if (r != 0) return s.FailWith(3153, r);
-    fillLunSettings(s, Settings::kPrivate);
+    FillLunSettings(s, LunSettings::kPrivate);
     return s.CopySourceFolder(letter, PB, s.Slot->FlashCapacity - PB - s.Options.HiddenSectors);
 }
 
@@ -183,7 +163,7 @@ int COnStart_A::TestBuildDeviceDrive() {
     Slot->TestItem = TEST_ITEM_FORMAT;
     if (int r = writeHiddenArea(*this)) return r;
     if (IsModeInGroup(TargetMode, kSingleArea)) {
-        fillLunSettings(*this, Settings::kPublic);
+        FillLunSettings(*this, LunSettings::kPublic);
         return writeAreaContent(*this, Slot->DriveLetters[0], 0, Slot->FlashCapacity - Options.HiddenSectors);
     }
     if (IsModeInGroup(TargetMode, kFloppyAndDisk | kTwoDisks) || TargetMode == 21) return buildTwoAreas(*this);

@@ -6,13 +6,14 @@
 
 #include "app/records/globals.h"
 #include "device/byte_order.h"
+#include "device/info_pages.h"
 #include "device/page_checks.h"
 #include "device/partition_modes.h"
 #include "device/protocol.h"
-#include "device/info_pages.h"
 #include "device/standard_commands.h"
 #include "device/vendor_commands.h"
 #include "engine/on_start_a.h"
+#include "engine/partition_sizes.h"
 #include "engine/preformat.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr uint8_t kCdRom = 5;
-
-bool isSecureMode(uint8_t mode) { return mode == 8 || mode == 26; }
 
 bool hasPendingPreformat(const uint8_t* info) {
     using namespace proto::info;
@@ -71,7 +70,7 @@ int COnStart_A::DoMPTest(plat::RecursiveLock* serialLock, plat::RecursiveLock*) 
     Slot->TestItem = TEST_ITEM_NONE;
     // The build left the secure area open with the drive password; a secure drive leaves
     // production without one.
-    if (isSecureMode(DeviceMode)) {
+    if (IsSecureMode(DeviceMode)) {
         if (DevPasswordControl(DriveLetter, 0, 0) != 0) return FailWith(3190, 7);
         plat::sleepMs(100);
     }

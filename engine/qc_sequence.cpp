@@ -6,14 +6,15 @@
 #include "device/protocol.h"
 #include "device/volume_lock.h"
 #include "engine/customer_info.h"
+#include "engine/lun_settings.h"
 #include "engine/on_start_a.h"
+#include "engine/partition_sizes.h"
 #include "media/image_compare.h"
 #include "platform/sys/debug.h"
 
 namespace {
 
 constexpr uint8_t kReadModePlain = 1;
-constexpr uint32_t kHiddenImageOffset = 16;
 
 enum class LunKind { kPublicDisk, kPrivateDisk, kFloppy, kCdRom, kUnknown };
 
@@ -27,16 +28,6 @@ LunKind kindOf(uint16_t key) {
     }
 }
 
-void fillLunSettings(COnStart_A& s, bool pub) {
-    const TParameterData& p = ParameterData;
-    s.LunImage = pub ? p.SourceImage : p.SourceImage2;
-    s.LunFolder = pub ? p.SourceFolder : p.PrivacyFolder;
-    s.LunVolumeLabel = pub ? p.VolumeLabel : p.PrivacyVolumeLabel;
-    s.LunFileSystem = pub ? p.FileSystem1 : p.FileSystem2;
-    s.LunMinCapacity = pub ? s.MinCapacityLun0 : s.MinCapacityLun1;
-    s.LunMaxCapacity = pub ? s.MaxCapacityLun0 : s.MaxCapacityLun1;
-}
-
 // The image, or the folder and the volumes, of the LUN settings in force.
 int checkContent(COnStart_A& s, uint8_t letter) {
     if (!s.LunImage.empty()) return s.TestCompareImage(letter, s.LunImage, 2);
@@ -46,9 +37,9 @@ int checkContent(COnStart_A& s, uint8_t letter) {
     return s.TestCapacity(letter);
 }
 
-int checkDisk(COnStart_A& s, uint8_t k, uint8_t letter, bool pub) {
+int checkDisk(COnStart_A& s, uint8_t k, uint8_t letter, LunSettings settings) {
     if (s.Slot->DriveTypes[k] != 2) return s.FailWith(3209, 8);
-    fillLunSettings(s, pub);
+    FillLunSettings(s, settings);
     if (s.ModeDescriptor.SkipLunTest[k] == 0) {
         if (int r = s.TestReadWrite(k)) return r;
     }
@@ -58,7 +49,7 @@ int checkDisk(COnStart_A& s, uint8_t k, uint8_t letter, bool pub) {
 // The private settings inside the secure area, opened with the drive password and closed again
 // on every way out, so that a failed drive never leaves QC in its secure area.
 int checkSecureArea(COnStart_A& s, uint8_t k, uint8_t letter) {
-    fillLunSettings(s, false);
+    FillLunSettings(s, LunSettings::kPrivate);
     if (s.DevPasswordControl(letter, 1, 0) != 0) return s.FailWith(3191, 9);
     int r = s.TestReadWrite(k);
     if (r == 0) r = checkContent(s, letter);
@@ -80,7 +71,9 @@ int checkLun(COnStart_A& s, uint8_t k) {
         return p.FddImage.empty() ? 0 : s.TestCompareImage(letter, p.FddImage, 1);
     case LunKind::kPublicDisk:
     case LunKind::kPrivateDisk:
-        if (int r = checkDisk(s, k, letter, kindOf(key) == LunKind::kPublicDisk)) return r;
+        if (int r = checkDisk(s, k, letter,
+                              kindOf(key) == LunKind::kPublicDisk ? LunSettings::kPublic : LunSettings::kPrivate))
+            return r;
         return key == 0x0800 || key == 0x1A00 ? checkSecureArea(s, k, letter) : 0;
     case LunKind::kUnknown:
         break;
