@@ -70,6 +70,26 @@ TEST_F(QcRun, PassesEveryDriveThatProductionBuilt) {
     SetUp();
 }
 
+// A drive already in its two-area mode is built again through its LUNs: the image through the
+// CD-ROM or floppy LUN, each volume in its own LUN.
+TEST_F(QcRun, PassesADriveBuiltASecondTimeInItsMode) {
+    TearDown();
+    for (const char* name : {"mode4.ini", "mode7.ini", "mode21.ini"}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        produce(std::string("production/") + name);
+        makeImage("cd.iso", 1024 * 1024, 60);
+        makeImage("floppy.img", 2048 * 512, 61);
+        makeFolder("private", 62);
+        ASSERT_EQ(run(0), 0) << "ErrCode " << slot().ErrCode;
+        replug();
+        load(std::string("qc/") + name, 1);
+        EXPECT_EQ(run(1), 0) << "ErrCode " << slot().ErrCode;
+        TearDown();
+    }
+    SetUp();
+}
+
 struct Change {
     const char* what;
     const char* fixture;
