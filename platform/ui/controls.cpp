@@ -272,15 +272,50 @@ int ListBox::topIndex() const { return top_; }
 
 int ListBox::visibleLines() const { return std::max(1, (clientRect().height() - 4) / std::max(1, font().height)); }
 
+// The vertical scroll bar shows while the list has more lines than it can show.
+std::optional<Rect> ListBox::scrollBar() const {
+    Rect r = clientRect();
+    if (!(style() & ws::VScroll) || static_cast<int>(items_.size()) <= visibleLines()) {
+        return std::nullopt;
+    }
+    return Rect{r.right - 2 - kScrollWidth, 2, r.right - 2, r.bottom - 2};
+}
+
+Rect ListBox::scrollThumb(const Rect& bar) const {
+    Rect track{bar.left, bar.top + kScrollWidth, bar.right, bar.bottom - kScrollWidth};
+    int lines = static_cast<int>(items_.size());
+    int maxTop = std::max(1, lines - visibleLines());
+    int height = std::max(8, track.height() * visibleLines() / std::max(1, lines));
+    int top = track.top + (track.height() - height) * top_ / maxTop;
+    return {track.left, top, track.right, top + height};
+}
+
+void ListBox::paintScrollBar(Painter& p, const Rect& bar) {
+    p.fill(bar, sysColor(SysColor::Light3D));
+    Rect up{bar.left, bar.top, bar.right, bar.top + kScrollWidth};
+    Rect down{bar.left, bar.bottom - kScrollWidth, bar.right, bar.bottom};
+    for (const Rect& box : {up, down, scrollThumb(bar)}) {
+        p.fill(box, sysColor(SysColor::BtnFace));
+        p.frame3d(box, sysColor(SysColor::BtnHighlight), sysColor(SysColor::DarkShadow3D));
+    }
+    int cx = bar.left + kScrollWidth / 2;
+    for (int d = 0; d < 4; ++d) {
+        p.line({cx - d, up.top + 6 + d}, {cx + d + 1, up.top + 6 + d}, sysColor(SysColor::BtnText));
+        p.line({cx - d, down.bottom - 6 - d}, {cx + d + 1, down.bottom - 6 - d}, sysColor(SysColor::BtnText));
+    }
+}
+
 void ListBox::paint(Painter& p) {
     Rect r = clientRect();
     p.setFont(font());
     p.fill(r, sysColor(SysColor::Window));
     sunkenEdge(p, r);
+    auto bar = scrollBar();
+    int right = bar ? bar->left : r.right - 2;
     int lineHeight = p.lineHeight();
     int y = 2;
     for (int i = top_; i < static_cast<int>(items_.size()) && y < r.bottom - 2; ++i, y += lineHeight) {
-        Rect lineRect{2, y, r.right - 2, y + lineHeight};
+        Rect lineRect{2, y, right, y + lineHeight};
         Color color = isEnabled() ? sysColor(SysColor::WindowText) : sysColor(SysColor::GrayText);
         if (i == selection_) {
             p.fill(lineRect, sysColor(SysColor::Highlight));
@@ -288,10 +323,27 @@ void ListBox::paint(Painter& p) {
         }
         p.text(items_[i], lineRect.offset(1, 0), fmt::Left | fmt::SingleLine | fmt::NoPrefix, color);
     }
+    if (bar) {
+        paintScrollBar(p, *bar);
+    }
 }
 
 void ListBox::mouseDown(Point at) {
     if (!isEnabled()) {
+        return;
+    }
+    if (auto bar = scrollBar(); bar && bar->contains(at)) {
+        Rect thumb = scrollThumb(*bar);
+        int page = visibleLines();
+        if (at.y < bar->top + kScrollWidth) {
+            wheel(-1);
+        } else if (at.y >= bar->bottom - kScrollWidth) {
+            wheel(1);
+        } else if (at.y < thumb.top) {
+            wheel(-page);
+        } else if (at.y >= thumb.bottom) {
+            wheel(page);
+        }
         return;
     }
     int index = top_ + (at.y - 2) / std::max(1, font().height);

@@ -2,6 +2,7 @@
 // list, static text or icon, and group box, each with its standard look.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,14 @@ public:
     void mouseDown(Point at) override;
     void wheel(int lines) override;
 
-private:
+    // The vertical scroll bar (with WS_VSCROLL, while not every line shows), and its thumb.
+    std::optional<Rect> scrollBar() const;
+    Rect scrollThumb(const Rect& bar) const;
     int visibleLines() const;
+
+private:
+    static constexpr int kScrollWidth = 16;
+    void paintScrollBar(Painter& p, const Rect& bar);
     std::vector<std::string> items_;
     int selection_ = -1;
     int top_ = 0;

@@ -102,3 +102,33 @@ TEST(DialogUnits, BaseUnitsFollowTheDialogFont) {
     EXPECT_EQ(ui::baseUnitsOf("System", 10).y, 16);
     EXPECT_EQ(ui::toPixels({21, 45, 99, 55}, {5, 13}), (ui::Rect{26, 73, 150, 163}));
 }
+
+TEST_F(ControlsTest, AListWithMoreLinesThanItShowsGetsAScrollBarThatPagesAndSteps) {
+    Window w;
+    w.list.modifyStyle(0, ui::ws::VScroll);
+    int shown = w.list.visibleLines();
+    for (int i = 0; i < shown; ++i) {
+        w.list.addString("line " + std::to_string(i));
+    }
+    EXPECT_FALSE(w.list.scrollBar());
+    for (int i = shown; i < 3 * shown; ++i) {
+        w.list.addString("line " + std::to_string(i));
+    }
+    auto bar = w.list.scrollBar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->width(), 16);
+    auto middleOf = [](const ui::Rect& r, int y) { return ui::Point{r.left + r.width() / 2, y}; };
+    w.list.mouseDown(middleOf(*bar, bar->bottom - 2));  // down arrow
+    EXPECT_EQ(w.list.topIndex(), 1);
+    w.list.mouseDown(middleOf(*bar, w.list.scrollThumb(*bar).bottom + 1));  // the track below the thumb
+    EXPECT_EQ(w.list.topIndex(), 1 + shown);
+    w.list.mouseDown(middleOf(*bar, w.list.scrollThumb(*bar).bottom + 1));
+    w.list.mouseDown(middleOf(*bar, bar->bottom - 2));
+    EXPECT_EQ(w.list.topIndex(), 2 * shown);  // no further than the last page
+    w.list.mouseDown(middleOf(*bar, bar->top + 2));  // up arrow
+    EXPECT_EQ(w.list.topIndex(), 2 * shown - 1);
+    EXPECT_EQ(w.list.currentSelection(), -1);
+    auto first = hl::paint(w.list).opsOf(ui::PaintOp::Text).at(0);
+    EXPECT_EQ(first.text, "line " + std::to_string(2 * shown - 1));
+    EXPECT_LE(first.rect.right, bar->left + 1);
+}
