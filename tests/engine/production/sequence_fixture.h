@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +46,7 @@ public:
         ReportFiles.ReportFile = (dir_ / "report.txt").string();
         ReportFiles.GroupName = "WORKGROUP";
         ReportFiles.ComputerName = "LINE1";
-        auto backend = std::make_unique<plat::storage::EmulatorBackend>((dir_ / "drives").string(), 1);
+        auto backend = std::make_unique<plat::storage::EmulatorBackend>((dir_ / "drives").string(), driveCount_);
         emulator_ = backend.get();
         plat::storage::installBackend(std::move(backend));
         fillSlot();
@@ -60,13 +61,21 @@ public:
     TSlotData& slot() { return SlotTable.Slots[0]; }
     uint8_t letter(int lun = 0) { return slot().DriveLetters[lun]; }
 
+    // One slot per device, its letters in letter order, as the device search groups them.
     void fillSlot() {
         SlotTable.Reset();
-        TSlotData& rec = SlotTable.Slots[0];
-        rec.SlotIndex = 0;
-        uint32_t mask = plat::storage::backend().presentLetters();
-        for (char c = 'A'; c <= 'Z'; ++c)
-            if (mask & plat::storage::letterBit(c)) rec.DriveLetters[rec.LetterCount++] = static_cast<uint8_t>(c);
+        std::vector<std::string> devices;
+        const uint32_t mask = plat::storage::backend().presentLetters();
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            if (!(mask & plat::storage::letterBit(c))) continue;
+            auto id = plat::storage::backend().identity(c);
+            if (!id) continue;
+            size_t n = std::find(devices.begin(), devices.end(), id->deviceId) - devices.begin();
+            if (n == devices.size()) devices.push_back(id->deviceId);
+            TSlotData& rec = SlotTable.Slots[n];
+            rec.SlotIndex = static_cast<uint8_t>(n);
+            rec.DriveLetters[rec.LetterCount++] = static_cast<uint8_t>(c);
+        }
     }
     // The drive powers up again with what its INFO page says; the slot gets its new letters.
     void replug() {
@@ -159,6 +168,7 @@ public:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
+    int driveCount_ = 1;
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
     fs::path dir_;
