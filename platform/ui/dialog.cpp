@@ -156,11 +156,8 @@ void Dialog::postKey(int key) {
 }
 
 bool Dialog::preTranslateKey(int key) {
-    if (!accelerators_.empty()) {
-        int command = accelerators_.command(key);
-        if (command != 0) {
-            onCommand(command, notify::Clicked);
-        }
+    if (int command = accelerators_.command(key); command != 0) {
+        onCommand(command, notify::Clicked);
         return true;
     }
     if (key == vk::Escape) {

@@ -96,8 +96,8 @@ public:
     // A key pressed while the dialog is active; queued like the keyboard's messages. Any thread.
     void postKey(int key);
     // The key translation of a modal run (PreTranslateMessage): true when it consumed the key.
-    // By default the accelerators, if any, else Enter clicks the default button and Escape
-    // cancels.
+    // By default a key of the accelerator table gives its command; otherwise Enter clicks the
+    // default button, Escape cancels and other keys go to the control with the focus.
     virtual bool preTranslateKey(int key);
     void setAccelerators(AcceleratorTable table) { accelerators_ = std::move(table); }
     const AcceleratorTable& accelerators() const { return accelerators_; }
