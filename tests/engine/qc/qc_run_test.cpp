@@ -200,6 +200,25 @@ TEST_F(QcRun, FailsACorruptedVolumeWithACode) {
     SetUp();
 }
 
+// FAT fields that put the root directory beyond any sector number fail the read of it.
+TEST_F(QcRun, TheBootSectorCheckReadsNoSectorItCannotAddress) {
+    produceThenLoadQc("mode3_empty.ini");
+    const Fat32 v = fat32Of(letter());
+    patch(letter(), v.volume, [](uint8_t* d) {
+        putLittle16(d + 14, 0xFFFF);
+        d[16] = 0xFF;
+        putLittle16(d + 22, 0);
+        putLittle32(d + 36, 0xFFFFFFFF);
+    });
+    COnStart_A sequencer(0, 1);
+    sequencer.Options = ParameterData.TestOptions;
+    sequencer.LoadTestSettings();
+    ASSERT_EQ(sequencer.TestInit(), 0);
+    sequencer.LunFolder = ".\\content";
+    EXPECT_EQ(sequencer.CheckBootSector(letter(), v.volume, 3, 0), 9);
+    EXPECT_EQ(slot().ErrCode, 3121);
+}
+
 TEST_F(QcRun, AFailureInsideTheSecureAreaClosesItBeforeReturning) {
     produceThenLoadQc("mode8.ini");
     flipFlashByte(flashOffsetOf("private/readme.txt") + 5);
