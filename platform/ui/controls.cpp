@@ -102,8 +102,6 @@ void Button::mouseUp(Point at) {
     }
 }
 
-void Button::doubleClick(Point at) { mouseDown(at); }
-
 void Button::clicked() { notifyParent(notify::Clicked); }
 
 // --- CheckBox
@@ -144,7 +142,7 @@ void CheckBox::paint(Painter& p) {
             p.line({box.left + 5, box.top + 7 + d}, {box.left + 10, box.top + 2 + d}, mark);
         }
     }
-    Rect textRect = textLeft ? Rect{0, 0, box.left - 3, r.bottom} : Rect{box.right + 4, 0, r.right, r.bottom};
+    Rect textRect = textLeft ? Rect{0, 0, box.left - 3, r.bottom} : Rect{box.right + 3, 0, r.right, r.bottom};
     unsigned format = fmt::Left | fmt::VCenter | fmt::SingleLine;
     if (isEnabled()) {
         p.text(text(), textRect, format, sysColor(SysColor::BtnText));

@@ -21,7 +21,6 @@ public:
     void paint(Painter& p) override;
     void mouseDown(Point at) override;
     void mouseUp(Point at) override;
-    void doubleClick(Point at) override;
 
 protected:
     explicit Button(ControlKind kind) : Control(kind) {}
