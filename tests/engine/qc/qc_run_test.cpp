@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "device/byte_order.h"
 #include "device/protocol.h"
@@ -18,6 +20,14 @@ public:
     void produceThenLoadQc(const std::string& name) {
         produce("production/" + name);
         load("qc/" + name, 1);
+    }
+    // One more line at the top of a section of the parameter file.
+    void addSetting(const std::string& section, const std::string& line) {
+        std::ifstream in(dir_ / "p.ini", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string head = "[" + section + "]\n";
+        text.insert(text.find(head) + head.size(), line + "\n");
+        std::ofstream(dir_ / "p.ini", std::ios::binary) << text;
     }
     void changeInfoByte(uint32_t offset) {
         drive().adjust([offset](emu::DriveState& state) { state.pages[proto::kPageInfo][offset] ^= 0x20; });
@@ -85,6 +95,48 @@ TEST_F(QcRun, PassesADriveBuiltASecondTimeInItsMode) {
         replug();
         load(std::string("qc/") + name, 1);
         EXPECT_EQ(run(1), 0) << "ErrCode " << slot().ErrCode;
+        TearDown();
+    }
+    SetUp();
+}
+
+struct QcRefusal {
+    const char* what;
+    const char* fixture;
+    std::function<void(QcRun&)> arrange;
+    int result;
+    uint16_t errCode;
+};
+
+TEST_F(QcRun, RefusesADriveThatDoesNotMatchTheParameterFile) {
+    const QcRefusal cases[] = {
+        {"built by a tool of another version family", "mode7.ini",
+         [](QcRun& t) {
+             t.drive().adjust([](emu::DriveState& s) { s.pages[proto::kPageInfo][141] ^= 0x10; });
+             t.replug();
+         },
+         248, 3009},
+        {"a parameter file of another mode", "mode7.ini", [](QcRun&) { ParameterData.TestOptions.Mode = 3; }, 1,
+         3052},
+        {"a hidden image without a hidden area", "mode7.ini",
+         [](QcRun&) { ParameterData.HiddenSource = ".\\hidden.bin"; }, 4, 3089},
+        {"a preformat target capacity the flash does not have", "mode7.ini",
+         [](QcRun&) { ParameterData.PreformatTargetCapacity = 512; }, TEST_ITEM_CHECK_DOMAIN << 8 | 5, 3090},
+        {"a volume below the minimum capacity", "mode3_empty.ini",
+         [](QcRun& t) { t.addSetting("Configuration", "Minimum capacity of LUN 0=2000"); },
+         TEST_ITEM_TEST_CAPACITY << 8 | 1, 3085},
+        {"a volume above the maximum capacity", "mode3_empty.ini",
+         [](QcRun& t) { t.addSetting("Configuration", "Maximum capacity of LUN 0=500"); },
+         TEST_ITEM_TEST_CAPACITY << 8 | 1, 3086},
+    };
+    TearDown();
+    for (const QcRefusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        produceThenLoadQc(c.fixture);
+        c.arrange(*this);
+        EXPECT_EQ(run(1), c.result);
+        EXPECT_EQ(slot().ErrCode, c.errCode);
         TearDown();
     }
     SetUp();
