@@ -167,8 +167,8 @@ public:
         ASSERT_EQ(sequencer_.TestInit(), 0);
         ASSERT_EQ(sequencer_.ComputePartitionSizes(), 0);
     }
-    int writeInfo() {
-        return sequencer_.DevDoWriteInfo(letter(), &serialLock_, ParameterData.ParameterFilePath, 15);
+    int writeInfo(uint8_t steps = 15) {
+        return sequencer_.DevDoWriteInfo(letter(), &serialLock_, ParameterData.ParameterFilePath, steps);
     }
     void strikeNext(emu::FaultKind kind, uint8_t subcode) {
         emu::Fault fault;
@@ -192,6 +192,28 @@ TEST_F(InfoWrite, ThePageIsWrittenAndReadBack) {
     EXPECT_EQ(page[285], 0);  // the timing marker is cleared once the timing is in
     EXPECT_EQ(little16(page.data() + 8), 0x1234);
     EXPECT_EQ(slot().SerialText, "AB129" + slot().SerialText.substr(5));
+}
+
+TEST_F(InfoWrite, WithoutItsStepsThePageIsTheMakersTemplate) {
+    ASSERT_EQ(writeInfo(0), 0);
+    auto page = infoPage();
+    const uint8_t device[18] = {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x58, 0x4E,
+                                0x00, 0x32, 0x00, 0x01, 0x01, 0x02, 0x03, 0x01};
+    EXPECT_TRUE(std::equal(device, device + 18, page.begin()));
+    EXPECT_EQ(little32(page.data() + 18), 0x04090304u);
+    EXPECT_EQ(page[44], 0x04);
+    EXPECT_EQ(page[53], 0);
+    EXPECT_EQ(page[70], 0x04);
+    for (uint32_t descriptor : {96u, 122u}) {
+        EXPECT_EQ(page[descriptor], 0x1A);
+        EXPECT_EQ(page[descriptor + 1], 0x03);
+        EXPECT_EQ(page[descriptor + 2], '0');
+        EXPECT_EQ(page[descriptor + 24], '9');
+        EXPECT_EQ(page[descriptor + 25], 0);
+    }
+    EXPECT_EQ(page[172], 7);
+    EXPECT_EQ(page[285], 0xA5);  // the timing was not filled in
+    EXPECT_EQ(big32(page.data() + 508), 0u);
 }
 
 TEST_F(InfoWrite, AFailedWriteOrADifferentReadBackFailsTheDrive) {
