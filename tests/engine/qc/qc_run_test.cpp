@@ -152,9 +152,23 @@ struct Change {
 
 TEST_F(QcRun, FailsADriveWithOneChangedByteWithTheCodeOfThatCheck) {
     const Change cases[] = {
+        {"customer data: a letter of the USB product text", "mode3.ini", [](QcRun& t) { t.changeInfoByte(72); },
+         TEST_ITEM_CHECK_CUSTOMER_DATA << 8 | 1, 3061},
+        {"customer data: a letter of the USB product text", "mode4.ini", [](QcRun& t) { t.changeInfoByte(72); },
+         TEST_ITEM_CHECK_CUSTOMER_DATA << 8 | 1, 3061},
         {"customer data: a letter of the USB product text", "mode7.ini", [](QcRun& t) { t.changeInfoByte(72); },
          TEST_ITEM_CHECK_CUSTOMER_DATA << 8 | 1, 3061},
+        {"customer data: a letter of the USB product text", "mode8.ini", [](QcRun& t) { t.changeInfoByte(72); },
+         TEST_ITEM_CHECK_CUSTOMER_DATA << 8 | 1, 3061},
+        {"customer data: a letter of the USB product text", "mode21.ini", [](QcRun& t) { t.changeInfoByte(72); },
+         TEST_ITEM_CHECK_CUSTOMER_DATA << 8 | 1, 3061},
+        {"customer data: the USB vendor id", "mode3_empty.ini", [](QcRun& t) { t.changeInfoByte(9); },
+         TEST_ITEM_CHECK_CUSTOMER_DATA << 8 | 1, 3053},
         {"layout: the first-area size", "mode7.ini", [](QcRun& t) { t.changeInfoByte(511); },
+         TEST_ITEM_CHECK_DOMAIN << 8 | 4, 3082},
+        {"layout: the first-area size", "mode8.ini", [](QcRun& t) { t.changeInfoByte(511); },
+         TEST_ITEM_CHECK_DOMAIN << 8 | 4, 3082},
+        {"layout: the first-area size", "mode21.ini", [](QcRun& t) { t.changeInfoByte(511); },
          TEST_ITEM_CHECK_DOMAIN << 8 | 4, 3082},
         {"layout: the hidden-area size", "mode3.ini", [](QcRun& t) { t.changeInfoByte(507); },
          TEST_ITEM_CHECK_DOMAIN << 8 | 3, 3081},
