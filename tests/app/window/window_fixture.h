@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,7 +59,10 @@ protected:
         RunState.DeviceChangeSeen = 0;
         DialogLayout = TDialogLayout();
         plat::setDebugEnabled(true);
-        plat::installDebugSink([this](const std::string& line) { debug_.push_back(line); });
+        plat::installDebugSink([this](const std::string& line) {
+            std::lock_guard<std::mutex> guard(debugLock_);
+            debug_.push_back(line);
+        });
     }
     void TearDown() override {
         plat::shell::waitForStarted();
@@ -117,7 +121,8 @@ protected:
         for (const auto& box : backend_.messageBoxes()) texts.push_back(box.text);
         return texts;
     }
-    int debugCount(const std::string& line) const {
+    int debugCount(const std::string& line) {
+        std::lock_guard<std::mutex> guard(debugLock_);
         int n = 0;
         for (const auto& d : debug_) n += d == line;
         return n;
@@ -142,6 +147,7 @@ protected:
     ObservedBackend backend_{&trace_};
     plat::MessageBoxHandler previousHandler_;
     plat::storage::EmulatorBackend* emulator_ = nullptr;
+    std::mutex debugLock_;
     std::vector<std::string> debug_;
 };
 
