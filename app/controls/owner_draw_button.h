@@ -108,6 +108,7 @@ public:
     void mouseUp(plat::ui::Point at) override;
     void focusChanged(bool gained) override;
     void enabledChanged(bool enabled) override;
+    void windowActivated(bool active) override { OnActivate(active); }
 
     // State, in the class's member order.
     int GrayDisabledBitmap = 1;

@@ -85,6 +85,9 @@ public:
     virtual void keyChar(int ch);
     virtual void focusChanged(bool gained);
     virtual void enabledChanged(bool enabled);
+    // The control's window became the active window, or another window (a dialog opened over it)
+    // took that place.
+    virtual void windowActivated(bool) {}
 
 protected:
     // Sends a notification code to the parent dialog (WM_COMMAND).

@@ -94,6 +94,9 @@ int Dialog::doModal() {
     }
     open_ = true;
     owner_ = stack().empty() ? nullptr : stack().back();
+    if (owner_) {
+        owner_->activated(false);
+    }
     stack().push_back(this);
     if (backend()) {
         backend()->opened(*this);
@@ -110,6 +113,9 @@ int Dialog::doModal() {
     open_ = false;
     ended_ = false;
     focus_ = nullptr;
+    if (owner_ && owner_->isOpen()) {
+        owner_->activated(true);
+    }
     return result;
 }
 
@@ -118,6 +124,12 @@ void Dialog::endDialog(int result) {
         result_ = result;
         ended_ = true;
     });
+}
+
+void Dialog::activated(bool active) {
+    for (Control* c : controls_) {
+        c->windowActivated(active);
+    }
 }
 
 void Dialog::onNotify(int id, int code, std::function<void()> handler) {

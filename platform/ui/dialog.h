@@ -75,6 +75,8 @@ public:
     static std::vector<Dialog*> openDialogs();
     // Whether the dialog takes input (it is open and no dialog it owns runs over it).
     bool acceptsInput() const;
+    // The window became the active one, or lost that place (WM_ACTIVATE): its controls hear of it.
+    void activated(bool active);
 
     // Handlers of the template's controls.
     void onClicked(int id, std::function<void()> handler) { onNotify(id, notify::Clicked, std::move(handler)); }

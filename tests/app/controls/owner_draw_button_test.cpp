@@ -389,3 +389,19 @@ TEST_F(OwnerDrawButtonTest, FitToImageSizesTheButtonToItsIconWithoutMargins) {
     EXPECT_EQ(w.button.ImageMarginX, 0);
     EXPECT_EQ(w.button.ImageMarginY, 0);
 }
+
+TEST_F(OwnerDrawButtonTest, ADialogOpeningOverTheWindowEndsTheHover) {
+    ButtonWindow over;
+    w.postToSelf([&] {
+        hl::hover(w, kButton);
+        EXPECT_EQ(w.button.Hovering, 1);
+        over.postToSelf([&] {
+            EXPECT_EQ(w.button.Hovering, 0);
+            over.endDialog(0);
+        });
+        over.doModal();
+        w.endDialog(0);
+    });
+    w.doModal();
+    EXPECT_EQ(w.button.Hovering, 0);
+}
