@@ -151,8 +151,14 @@ std::optional<Identity> EmulatorBackend::identityOf(const Unit& u) {
     Identity id;
     id.letter = u.letter;
     id.physicalDrive = u.physical;
-    id.serial = l.serial;
-    id.deviceId = l.serial.empty() ? generatedInstance(farm_.folder(), u.drive) : l.serial;
+    // A serial number that another attached drive reports too is ignored, as the host's USB stack
+    // ignores a duplicate one: the drives stay two devices (every drive a preformat has just
+    // rebuilt reports the same default serial number).
+    const bool shared = std::any_of(units_.begin(), units_.end(), [&](const Unit& o) {
+        return o.drive != u.drive && o.lunIdentity.serial == l.serial;
+    });
+    id.serial = shared ? std::string() : l.serial;
+    id.deviceId = id.serial.empty() ? generatedInstance(farm_.folder(), u.drive) : l.serial;
     id.lun = l.lun;
     bool cd = l.kind == emu::LunKind::kCdRom;
     id.driveType = cd ? kDriveCdRom : kDriveRemovable;
