@@ -1,0 +1,76 @@
+// Whole production Starts on emulated drives: the preformat phase, the operator's replug when the
+// drives need one, the test phase, on one, two and sixteen drives at once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "device/protocol.h"
+#include "tests/integration/engine/support/start_run.h"
+#include "tests/integration/engine/support/temp_folder.h"
+
+namespace {
+
+using namespace integration;
+
+// Every job of the phase showed a pass; a test job's drive was ejected and removed.
+void ExpectEveryJobPassed(const PhaseRecord& phase, int jobs) {
+    EXPECT_EQ(phase.jobs, jobs) << "work type " << phase.workType;
+    const bool preformat = phase.workType == WORK_PREFORMAT;
+    for (int slot = 0; slot < 16; ++slot) {
+        if (!phase.queued[slot]) continue;
+        EXPECT_EQ(phase.result[slot].back, preformat ? kYellow : kGreen)
+            << "work type " << phase.workType << ", slot " << slot << ": " << phase.result[slot].boxText;
+        EXPECT_EQ(phase.reset[slot], !preformat) << "work type " << phase.workType << ", slot " << slot;
+    }
+}
+
+void ExpectPreformatThenTest(const StartOutcome& outcome, int drives) {
+    ASSERT_EQ(outcome.stop, "");
+    ASSERT_EQ(outcome.phases.size(), 2u);
+    EXPECT_EQ(outcome.phases[0].workType, WORK_PREFORMAT);
+    EXPECT_EQ(outcome.phases[1].workType, WORK_TEST);
+    for (const PhaseRecord& phase : outcome.phases) ExpectEveryJobPassed(phase, drives);
+}
+
+TEST(ProductionStart, PreformatsAndBuildsEveryDrive) {
+    for (int drives : {1, 2, 16}) {
+        SCOPED_TRACE(std::to_string(drives) + " drives");
+        TempFolder folder;
+        CopySamples(folder.path());
+        StartRun run(folder.path(), drives);
+        const StartOutcome outcome = run.start("production.ini");
+        ExpectPreformatThenTest(outcome, drives);
+        EXPECT_FALSE(outcome.replugAsked) << "factory-new drives have no INFO page, so need no replug";
+        // A preformat pass and the test pass of the same drive both count.
+        EXPECT_EQ(run.counters().Good, 2 * drives);
+        EXPECT_EQ(run.counters().Bad, 0);
+        EXPECT_EQ(run.infoList().counter("Good:"), 2 * drives);
+        EXPECT_EQ(run.infoList().counter("Bad:"), 0);
+        const auto lines = run.logLines();
+        EXPECT_EQ(lines.size(), static_cast<size_t>(drives)) << "one line per test job, none for the preformat";
+        for (const std::string& line : lines) EXPECT_NE(line.find("Status: PASS\r"), std::string::npos) << line;
+    }
+}
+
+// A drive whose INFO page shows another mode must be plugged in again after its preformat; the
+// test phase then runs on the slots of the new search.
+TEST(ProductionStart, ADriveBuiltInAnotherModeIsRepluggedAfterThePreformat) {
+    TempFolder folder;
+    CopySamples(folder.path());
+    StartRun run(folder.path(), 2);
+    ExpectPreformatThenTest(run.start("production.ini"), 2);
+    run.drive(1).adjust([](emu::DriveState& state) { state.pages[proto::kPageInfo][proto::info::kMode] = 4; });
+    run.plugAll();
+    int replugs = 0;
+    run.onReplugPrompt = [&] {
+        ++replugs;
+        run.plugAll();
+    };
+    const StartOutcome outcome = run.start("production.ini");
+    EXPECT_TRUE(outcome.replugAsked);
+    EXPECT_EQ(replugs, 1);
+    ExpectPreformatThenTest(outcome, 2);
+    EXPECT_EQ(run.counters().Good, 8);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// What a Start run does below the window, on emulated drives: the parameter file loaded before
+// each device search, the slot table filled by the search, one pool per phase with one job per
+// filled slot, and the operator's part (the replug after the preformat, the write-protect switch
+// around the lock test). The build's QCBuild decides, as in the programs, whether the jobs are
+// production or QC jobs. Waits run on a virtual clock, so they cost nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/output/result_counters.h"
+#include "engine/specific_work_item.h"
+#include "engine/thread_pool.h"
+#include "platform/storage/emu/emulator_backend.h"
+#include "platform/sys/clock.h"
+#include "tests/integration/engine/support/recording_views.h"
+
+namespace integration {
+
+namespace fs = std::filesystem;
+
+// One phase of a Start: its work type, the jobs it queued and what each slot's box showed last.
+struct PhaseRecord {
+    int workType = 0;
+    int jobs = 0;
+    std::array<Shown, 16> result{};
+    std::array<bool, 16> queued{};
+    std::array<bool, 16> reset{};  // the box was reset after the drive's removal
+};
+
+struct StartOutcome {
+    std::string stop;  // the message of an early stop; empty when the run went to its end
+    bool replugAsked = false;
+    std::vector<PhaseRecord> phases;
+};
+
+class StartRun {
+public:
+    // folder becomes the working folder while the object lives; it holds the parameter files,
+    // the report folder, the serial-number file and, in "drives", the emulated drives (count
+    // factory-new ones when it has none yet).
+    StartRun(const fs::path& folder, int driveCount);
+    ~StartRun();
+    StartRun(const StartRun&) = delete;
+    StartRun& operator=(const StartRun&) = delete;
+
+    // One Start with the parameter file of that name in the working folder.
+    StartOutcome start(const std::string& parameterFile);
+
+    // The operator: plugs every drive in again, and flips the write-protect switches when the
+    // lock test asks. Tests may replace what the operator does at each prompt.
+    void plugAll();
+    std::function<void()> onReplugPrompt;
+    std::function<void()> onLockPrompt;
+    std::function<void()> onUnlockPrompt;
+
+    emu::Drive& drive(int n) { return backend_->farm().drive(n); }
+    int driveCount() const { return driveCount_; }
+    const fs::path& folder() const { return folder_; }
+
+    TResultCounters counters() const;  // of this build's result file
+    std::vector<std::string> logLines() const;  // every line of this build's log files
+    const RecordingList& infoList() const { return list_; }
+    const RecordingBox& box(int slot) const { return boxes_[slot]; }
+
+private:
+    std::string loadAndFind(uint8_t allowPhysical);
+    std::string checkInfoPages();
+    std::string preformatPhase(StartOutcome& outcome, int countAtStart);
+    std::string searchAfterReplug(int countAtStart);
+    PhaseRecord runPhase(int workType, uint8_t qcFlag);
+    void waitForPhase();
+
+    fs::path folder_;
+    fs::path previousFolder_;
+    int driveCount_;
+    plat::VirtualClock clock_;
+    plat::ScopedClock useClock_{clock_};
+    plat::storage::EmulatorBackend* backend_ = nullptr;
+    std::array<RecordingBox, 16> boxes_;
+    RecordingList list_;
+    TRunLocks locks_;
+    CThreadPool pool_;
+};
+
+// The working folder gets the sample parameter files and the content they name.
+void CopySamples(const fs::path& folder);
+// Sets one key of a parameter file of the working folder.
+void SetKey(const std::string& parameterFile, const std::string& section, const std::string& key,
+            const std::string& value);
+
+}  // namespace integration
