@@ -37,7 +37,12 @@ public:
         HeadlessBackend::textChanged(control);
         if (onText) onText(control);
     }
+    void opened(plat::ui::Dialog& dialog) override {
+        HeadlessBackend::opened(dialog);
+        if (onOpened) onOpened(dialog);
+    }
     std::function<void(plat::ui::Control&)> onText;
+    std::function<void(plat::ui::Dialog&)> onOpened;
 };
 
 class WindowTest : public ::testing::Test {

@@ -1,0 +1,96 @@
+// The preformat phase and the operator's replug between it and the test phase.
+#include <cstring>
+
+#include "device/protocol.h"
+#include "tests/app/window/window_fixture.h"
+
+namespace ui = plat::ui;
+
+namespace {
+
+constexpr const char* kReplugPrompt = "Preformat Finished\nReplug devices and click 'OK' to go on";
+
+// An "INFO" page as a drive would keep it: with or without the signature, and a mode byte.
+emu::Page InfoPage(bool signature, uint8_t mode) {
+    emu::Page page{};
+    std::memcpy(page.data() + 2, "INFO", 4);
+    if (signature) std::memcpy(page.data() + proto::info::kSignature, "TaRnEx", 6);
+    page[proto::info::kMode] = mode;
+    return page;
+}
+
+}  // namespace
+
+class ReplugTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        copyFixture("mp.ini", "mp.ini");
+        setKey("mp.ini", "TestItemOption", "Do Preformat Test", "1");
+    }
+    int logLines() const {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ / "Reports")) {
+            if (entry.path().filename().string().rfind("LOGFILE-", 0) != 0) continue;
+            const std::string text = readText(entry.path());
+            for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++n;
+        }
+        return n;
+    }
+};
+
+// Each case: what drive 1 keeps as its "INFO" page before the run, whether the operator is asked
+// to replug, and whether a drive is missing after the replug.
+TEST_F(ReplugTest, TheReplugPromptAndTheSearchesAfterIt) {
+    struct Case {
+        const char* name;
+        int drives;
+        std::optional<emu::Page> info;  // nothing: the factory state, no page
+        bool prompted;
+        bool pullOne;
+        uint32_t waitAfterPrompt;  // virtual milliseconds from the prompt to the test phase
+    };
+    const Case cases[] = {
+        {"no page", 2, std::nullopt, false, false, 0},
+        {"no signature", 2, InfoPage(false, 3), true, false, 3000},
+        {"no signature, one drive gone", 2, InfoPage(false, 3), true, true, 9000},
+        {"sixteen drives", 16, InfoPage(false, 3), true, false, 8000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        attach(c.drives);
+        if (c.info) {
+            drive(1).adjust([&](emu::DriveState& s) { s.pages["INFO"] = *c.info; });
+            drive(1).replug();
+        }
+        uint32_t promptAt = 0, testAt = 0;
+        backend_.onOpened = [&](ui::Dialog& dialog) {
+            if (dynamic_cast<ui::MessageBoxDialog*>(&dialog) == nullptr) return;
+            promptAt = clock_.tickMs();
+            if (c.pullOne) drive(0).pull();
+        };
+        backend_.onText = [&](ui::Control& control) {
+            if (testAt == 0 && control.text().find("Testing...") != std::string::npos) testAt = clock_.tickMs();
+        };
+        backend_.answerNextMessageBox(plat::IDOK);
+        const size_t boxesBefore = backend_.messageBoxes().size();
+        {
+            CTXK461MPDlg w;
+            run(w, [&] { w.OnStart(); });
+        }
+        backend_.onOpened = nullptr;
+        backend_.onText = nullptr;
+        std::vector<std::string> boxes = boxTexts();
+        boxes.erase(boxes.begin(), boxes.begin() + static_cast<long>(boxesBefore));
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), kReplugPrompt), c.prompted ? 1 : 0);
+        EXPECT_EQ(logLines(), c.pullOne ? c.drives - 1 : c.drives);
+        if (c.prompted) {
+            EXPECT_GE(testAt - promptAt, c.waitAfterPrompt);
+            // then a pause of 200 ms before each test job is queued
+            EXPECT_LT(testAt - promptAt, c.waitAfterPrompt + 200u * c.drives + 1000);
+        }
+        plat::storage::installBackend(nullptr);
+        std::filesystem::remove_all(dir_ / "drives");
+        std::filesystem::remove_all(dir_ / "Reports");
+    }
+}
