@@ -1,0 +1,32 @@
+// The production program's part of a test that checks drives with the QC program: one
+// production Start on the drives of a folder. The QC tests run it before their own Start, since
+// one program holds only one of the two builds.
+//
+//   integration_produce <folder> <drive count> <parameter file>
+//
+// Exit code 0 when the run went to its end and every drive passed.
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/integration/engine/support/start_run.h"
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <folder> <drive count> <parameter file>\n", argv[0]);
+        return 2;
+    }
+    integration::StartRun run(argv[1], std::atoi(argv[2]));
+    const integration::StartOutcome outcome = run.start(argv[3]);
+    if (!outcome.stop.empty()) {
+        std::fprintf(stderr, "the Start stopped: %s\n", outcome.stop.c_str());
+        return 1;
+    }
+    int failed = 0;
+    const integration::PhaseRecord& test = outcome.phases.back();
+    for (int slot = 0; slot < 16; ++slot) {
+        if (!test.queued[slot] || test.result[slot].back == integration::kGreen) continue;
+        std::fprintf(stderr, "slot %d failed: %s\n", slot, test.result[slot].boxText.c_str());
+        ++failed;
+    }
+    return failed == 0 ? 0 : 1;
+}

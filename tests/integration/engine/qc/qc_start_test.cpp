@@ -1,0 +1,85 @@
+// Whole QC Starts on emulated drives: on the drives a production Start of the production build
+// built in the same folder, and on factory-new drives.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "app/records/globals.h"
+#include "engine/report_codes.h"
+#include "tests/integration/engine/support/start_run.h"
+#include "tests/integration/engine/support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace integration;
+
+// The production Start on the folder's drives, in the production build: its exit code.
+int Produce(const fs::path& folder, int drives) {
+    const std::string program = TXK_PRODUCE_PROGRAM, where = folder.string(), count = std::to_string(drives);
+    const std::string parameters = "production.ini";
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(where.c_str()),
+                    const_cast<char*>(count.c_str()), const_cast<char*>(parameters.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(QcStart, PassesEveryDriveThatProductionBuilt) {
+    for (int drives : {1, 2, 16}) {
+        SCOPED_TRACE(std::to_string(drives) + " drives");
+        TempFolder folder;
+        CopySamples(folder.path());
+        ASSERT_EQ(Produce(folder.path(), drives), 0);
+        StartRun run(folder.path(), drives);
+        const StartOutcome outcome = run.start("qc.ini");
+        ASSERT_EQ(outcome.stop, "");
+        ASSERT_EQ(outcome.phases.size(), 1u) << "a QC Start never preformats";
+        const PhaseRecord& test = outcome.phases[0];
+        EXPECT_EQ(test.workType, WORK_TEST);
+        EXPECT_EQ(test.jobs, drives);
+        for (int slot = 0; slot < 16; ++slot) {
+            if (!test.queued[slot]) continue;
+            EXPECT_EQ(test.result[slot].back, kGreen) << "slot " << slot << ": " << test.result[slot].boxText;
+            EXPECT_TRUE(test.reset[slot]) << "slot " << slot;
+        }
+        EXPECT_EQ(run.counters().Good, drives);
+        EXPECT_EQ(run.counters().Bad, 0);
+        EXPECT_EQ(run.infoList().counter("Good:"), drives);
+        const auto lines = run.logLines();
+        EXPECT_EQ(lines.size(), static_cast<size_t>(drives));
+        for (const std::string& line : lines) EXPECT_NE(line.find("Status: PASS\r"), std::string::npos) << line;
+    }
+}
+
+TEST(QcStart, FailsEveryFactoryNewDriveWithAReportCode) {
+    constexpr int kDrives = 16;
+    TempFolder folder;
+    CopySamples(folder.path());
+    StartRun run(folder.path(), kDrives);
+    const StartOutcome outcome = run.start("qc.ini");
+    ASSERT_EQ(outcome.stop, "");
+    ASSERT_EQ(outcome.phases.size(), 1u);
+    const PhaseRecord& test = outcome.phases[0];
+    EXPECT_EQ(test.jobs, kDrives);
+    for (int slot = 0; slot < 16; ++slot) {
+        if (!test.queued[slot]) continue;
+        const int code = GetErrorCode(SlotTable.Slots[slot].ErrCode);
+        EXPECT_NE(code, 0) << "slot " << slot << ", ErrCode " << SlotTable.Slots[slot].ErrCode;
+        EXPECT_EQ(test.result[slot].back, kRed) << "slot " << slot << ": " << test.result[slot].boxText;
+        const std::string& text = test.result[slot].boxText;
+        EXPECT_NE(text.substr(text.rfind('\n') + 1), "00 00") << "slot " << slot;
+    }
+    EXPECT_EQ(run.counters().Good, 0);
+    EXPECT_EQ(run.counters().Bad, kDrives);
+    const auto lines = run.logLines();
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kDrives));
+    for (const std::string& line : lines) EXPECT_NE(line.find("Status: Fail ("), std::string::npos) << line;
+}
+
+}  // namespace
