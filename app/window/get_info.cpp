@@ -53,13 +53,11 @@ int ReadSecurityTable(uint8_t letter, uint16_t index, uint8_t* buffer, uint32_t 
     return SendToLetter(letter, cdb, kDataIn, length, buffer);
 }
 
-// The family of the firmware's flash-count code: 10 or 11; 0 when the code is not in the table.
+// The family of the firmware's FC2 code, as the pair table maps it (10 or 11); 0 when the code is
+// not in the table.
 int FamilyOf(uint8_t code) {
-    uint8_t mapped = 0;
-    if (LookupPairTable(code, &mapped) != 0) {
-        return 0;
-    }
-    return mapped == 3 ? 11 : (mapped == 1 || mapped == 2) ? 10 : 0;
+    uint8_t family = 0;
+    return LookupPairTable(code, &family) == 0 ? family : 0;
 }
 
 bool FirmwareLinesShown(uint16_t customerCode) {
