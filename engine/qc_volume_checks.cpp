@@ -11,10 +11,12 @@
 
 #include "app/records/globals.h"
 #include "device/byte_order.h"
+#include "device/protocol.h"
 #include "device/sector_io.h"
 #include "device/standard_commands.h"
 #include "engine/cluster_size.h"
 #include "engine/on_start_a.h"
+#include "media/fat_layout.h"
 #include "media/image_compare.h"
 #include "platform/sys/debug.h"
 #include "platform/volume/volume.h"
@@ -219,6 +221,12 @@ int COnStart_A::CheckBootSector(uint8_t letter, uint32_t s, uint8_t, uint8_t loc
 
     uint32_t expected = ClusterSize != 0 ? static_cast<uint32_t>(ClusterSize) : expectedClusterSize(b);
     if (ClusterSize == 0 && expected != 0) expected = std::max<uint32_t>(expected, DefaultClusterSize(Slot->InfoPage));
+    if (std::memcmp(b + 85, "32", 2) == 0 && expected != 0) {
+        // The formatter halves a FAT32 cluster that would leave too few clusters for FAT32.
+        const uint32_t fitted = fat32ClusterSize(little32(b + 32), spb, expected, ParameterData.FormatType,
+                                                 little16(Slot->RdPage + proto::rd::kUnitSectors));
+        if (fitted != 0) expected = std::min(expected, fitted);
+    }
     if (b[13] != expected) return FailWith(3120, 7);
 
     if (uint64_t{s} + rootSector > UINT32_MAX ||

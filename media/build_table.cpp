@@ -13,21 +13,16 @@ int chooseFatBits(uint32_t size, const TFormatOptions& options, uint32_t spb) {
     return 16;
 }
 
-// A FAT32 volume needs at least the published minimum of clusters, or every other system reads
-// it as FAT16. Where the rules' cluster size leaves fewer, the size is halved until the volume
-// has enough; false when not even one sector per cluster does, and the volume must be FAT16.
+// A FAT32 volume gets at most the cluster size that leaves it enough clusters; false when no
+// size does, and the volume must be FAT16.
 bool fitFat32(TBuildRequest& request, const TMediaSlot& slot) {
     Placement volume;
     if (placeVolume(request, 32, slot, volume) != 0) return true;  // the builder reports it
-    for (;;) {
-        TFatLayout layout;
-        if (fat32Layout(volume.Length, slot.SectorsPerBlock, request.ClusterSize, request.ClusterLimit, slot.FormatType,
-                        request.FlashUnit, layout))
-            return true;  // the builder reports why the layout fails
-        if (layout.ClusterCount >= kFat16ClusterLimit) return true;
-        if (layout.SectorsPerCluster == 1) return false;
-        request.ClusterLimit = layout.SectorsPerCluster / 2;
-    }
+    uint32_t cluster = fat32ClusterSize(volume.Length, slot.SectorsPerBlock, request.ClusterSize, slot.FormatType,
+                                        request.FlashUnit);
+    if (cluster == 0) return false;
+    request.ClusterLimit = cluster;
+    return true;
 }
 
 }  // namespace

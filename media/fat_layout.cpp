@@ -128,6 +128,17 @@ int fat32Layout(uint32_t length, uint32_t spb, uint32_t requested, uint32_t clus
     return finish(length, 2, layout);
 }
 
+uint32_t fat32ClusterSize(uint32_t length, uint32_t spb, uint32_t requested, uint8_t formatType, uint32_t flashUnit) {
+    uint32_t limit = 0;
+    for (;;) {
+        TFatLayout layout;
+        if (fat32Layout(length, spb, requested, limit, formatType, flashUnit, layout)) return layout.SectorsPerCluster;
+        if (layout.ClusterCount >= kFat16ClusterLimit) return layout.SectorsPerCluster;
+        if (layout.SectorsPerCluster == 1) return 0;
+        limit = layout.SectorsPerCluster / 2;
+    }
+}
+
 uint32_t GetFlashAlignedDataStart(uint32_t flashUnit, uint32_t fatSectors) {
     if (flashUnit == 0) return 0;
     uint64_t g = uint64_t(flashUnit) * ((2ull * fatSectors + 8191 + flashUnit) / flashUnit);

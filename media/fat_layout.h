@@ -24,6 +24,13 @@ int fat16Layout(uint32_t length, uint32_t sectorsPerBlock, uint32_t requestedClu
 int fat32Layout(uint32_t length, uint32_t sectorsPerBlock, uint32_t requestedCluster, uint32_t clusterLimit,
                 uint8_t formatType, uint32_t flashUnit, TFatLayout& layout);
 
+// The cluster size a FAT32 volume of this length gets: the rules' size, halved while it would
+// leave fewer clusters than FAT32 needs (every other system would read such a volume as FAT16).
+// 0 when not even one sector per cluster gives enough: the volume must be FAT16 then. A layout
+// the rules refuse keeps the rules' size, so that the builder reports why.
+uint32_t fat32ClusterSize(uint32_t length, uint32_t sectorsPerBlock, uint32_t requestedCluster, uint8_t formatType,
+                          uint32_t flashUnit);
+
 // Blocks of 512 to 4096 bytes; any other block has no track or backup layout to divide into.
 inline bool validSectorsPerBlock(uint32_t sectorsPerBlock) {
     return sectorsPerBlock != 0 && 8 % sectorsPerBlock == 0;

@@ -100,6 +100,27 @@ TEST_F(QcRun, PassesADriveBuiltASecondTimeInItsMode) {
     SetUp();
 }
 
+// With the flash-aligned format a 1 GB FAT32 volume would get too few clusters at the rules'
+// 32 sectors a cluster; the formatter takes 16, and QC must expect what the formatter wrote.
+TEST_F(QcRun, PassesAFat32VolumeWhoseClusterTheFormatterHalved) {
+    const auto flashAligned = [this](const std::string& fixture, uint8_t qc) {
+        load(fixture, qc);
+        addSetting("Customize Info", "FormatType=1");
+        addSetting("Configuration", "Cluster Size=0");
+        std::string error;
+        ASSERT_EQ(LoadParameters(qc, error), 0) << error;
+    };
+    flashAligned("production/mode3.ini", 0);
+    makeContent();
+    ASSERT_EQ(run(0), 0) << "ErrCode " << slot().ErrCode;
+    replug();
+    flashAligned("qc/mode3.ini", 1);
+    uint8_t boot[512];
+    ASSERT_EQ(NT_ReadSectors(letter(), fat32Of(letter()).volume, 1, boot, 0), 0);
+    ASSERT_EQ(boot[13], 16);
+    EXPECT_EQ(run(1), 0) << "ErrCode " << slot().ErrCode;
+}
+
 struct QcRefusal {
     const char* what;
     const char* fixture;
