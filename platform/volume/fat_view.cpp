@@ -119,7 +119,14 @@ std::optional<std::vector<uint8_t>> FatView::readChain(uint32_t first, uint64_t 
 }
 
 std::optional<std::vector<uint8_t>> FatView::directoryBytes(uint32_t firstCluster) {
-    if (firstCluster != 0) return readChain(firstCluster, UINT64_MAX);
+    // A directory holds at most 65536 entries: a longer chain is damaged (a loop, most likely),
+    // and is found without reading the whole volume.
+    constexpr uint64_t kMaxDirectoryBytes = 65536 * 32;
+    if (firstCluster != 0) {
+        auto bytes = readChain(firstCluster, kMaxDirectoryBytes + 1);
+        if (bytes && bytes->size() > kMaxDirectoryBytes) return std::nullopt;
+        return bytes;
+    }
     std::vector<uint8_t> bytes(size_t(rootSectors_) * 512);
     if (!source_->read(rootStart_, rootSectors_, bytes.data())) return std::nullopt;
     return bytes;
