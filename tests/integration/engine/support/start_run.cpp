@@ -145,6 +145,7 @@ PhaseRecord StartRun::runPhase(int workType, uint8_t qcFlag) {
     CSlotBoxView* boxes[16];
     for (int slot = 0; slot < 16; ++slot) boxes[slot] = &boxes_[slot];
     int values[16] = {};
+    if (beforePhase) beforePhase(workType);
     pool_.Create(SlotTable.Count);
     for (const TSlotData& rec : SlotTable.Slots) {
         if (!Filled(rec)) continue;

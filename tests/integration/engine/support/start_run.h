@@ -57,6 +57,8 @@ public:
     std::function<void()> onReplugPrompt;
     std::function<void()> onLockPrompt;
     std::function<void()> onUnlockPrompt;
+    // Called before each phase queues its jobs, with the phase's work type.
+    std::function<void(int workType)> beforePhase;
 
     emu::Drive& drive(int n) { return backend_->farm().drive(n); }
     int driveCount() const { return driveCount_; }
