@@ -1,34 +1,18 @@
 // Whole QC Starts on emulated drives: on the drives a production Start of the production build
 // built in the same folder, and on factory-new drives.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 
 #include "app/records/globals.h"
 #include "engine/report_codes.h"
+#include "tests/integration/engine/qc/produce.h"
 #include "tests/integration/engine/support/start_run.h"
 #include "tests/integration/engine/support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace integration;
-
-// The production Start on the folder's drives, in the production build: its exit code.
-int Produce(const fs::path& folder, int drives) {
-    const std::string program = TXK_PRODUCE_PROGRAM, where = folder.string(), count = std::to_string(drives);
-    const std::string parameters = "production.ini";
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(where.c_str()),
-                    const_cast<char*>(count.c_str()), const_cast<char*>(parameters.c_str()), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
 
 TEST(QcStart, PassesEveryDriveThatProductionBuilt) {
     for (int drives : {1, 2, 16}) {
