@@ -27,7 +27,7 @@ uint32_t Little16(const emu::Page& page, uint32_t at) { return page[at] | page[a
 
 // The flash the drive's last preformat left: the hidden area is its last kHiddenSectors.
 uint64_t FormattedSectors(emu::Drive& drive) {
-    const emu::Page& rd = *drive.state().page(proto::kPageRd);
+    const emu::Page rd = *drive.state().page(proto::kPageRd);
     const uint32_t interleave = rd[proto::rd::kInterleave] ? rd[proto::rd::kInterleave] : 1;
     return uint64_t{Little16(rd, proto::rd::kBlocksPerCe)} * Little16(rd, proto::rd::kUnitSectors) * interleave;
 }
