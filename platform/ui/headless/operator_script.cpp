@@ -143,21 +143,25 @@ bool OperatorScript::runLine(const std::string& line) {
     return false;
 }
 
-// The click is handed over once the window takes input; what the click starts runs on the
-// user-interface thread after the operator has gone on to its next line.
+// The click is handed over once the window takes input (a message box over it is answered
+// first); what the click starts runs on the user-interface thread after the operator has gone on
+// to its next line. An id that no open window has is not clicked.
 bool OperatorScript::click(int id) {
     Dialog* target = nullptr;
+    bool known = true;
     const bool ready = waitUntil([&] {
         auto open = Dialog::openDialogs();
+        if (open.empty()) return false;  // the program's window is not open yet
         for (auto it = open.rbegin(); it != open.rend(); ++it) {
             if ((*it)->item(id) != nullptr) {
                 target = *it;
                 return target->acceptsInput();
             }
         }
-        return false;
+        known = false;
+        return true;
     });
-    if (!ready) return false;
+    if (!ready || !known) return false;
     auto clicked = std::make_shared<std::promise<bool>>();
     std::future<bool> done = clicked->get_future();
     target->postToSelf([target, id, clicked] {

@@ -3,7 +3,8 @@
 //
 //   # a comment; blank lines are skipped
 //   click <id>              clicks the control <id> of the top window that has one, once that
-//                           window takes input (waits for it)
+//                           window takes input (waits for it); an id no open window has, or a
+//                           hidden or disabled control, is not clicked
 //   answer OK|CANCEL|YES|NO waits for a message box and answers it
 //   replug all|<n>          pulls and plugs again emulated drive n (0-based), or every drive
 //   writeprotect on|off [all|<n>]

@@ -2,7 +2,7 @@
 // production Start on the drives of a folder. The QC tests run it before their own Start, since
 // one program holds only one of the two builds.
 //
-//   integration_produce <folder> <drive count> <parameter file>
+//   integration_produce <folder> <drive count> <parameter file> [<drives folder>]
 //
 // Exit code 0 when the run went to its end and every drive passed.
 #include <cstdio>
@@ -11,11 +11,11 @@
 #include "tests/integration/engine/support/start_run.h"
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <folder> <drive count> <parameter file>\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s <folder> <drive count> <parameter file> [<drives folder>]\n", argv[0]);
         return 2;
     }
-    integration::StartRun run(argv[1], std::atoi(argv[2]));
+    integration::StartRun run(argv[1], std::atoi(argv[2]), argc == 5 ? argv[4] : "");
     const integration::StartOutcome outcome = run.start(argv[3]);
     if (!outcome.stop.empty()) {
         std::fprintf(stderr, "the Start stopped: %s\n", outcome.stop.c_str());

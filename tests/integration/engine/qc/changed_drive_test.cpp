@@ -10,7 +10,7 @@
 #include "device/page_checks.h"
 #include "device/protocol.h"
 #include "engine/report_codes.h"
-#include "tests/integration/engine/qc/produce.h"
+#include "tests/integration/engine/support/produce.h"
 #include "tests/integration/engine/support/start_run.h"
 #include "tests/integration/engine/support/temp_folder.h"
 

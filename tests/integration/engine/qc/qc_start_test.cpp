@@ -6,7 +6,7 @@
 
 #include "app/records/globals.h"
 #include "engine/report_codes.h"
-#include "tests/integration/engine/qc/produce.h"
+#include "tests/integration/engine/support/produce.h"
 #include "tests/integration/engine/support/start_run.h"
 #include "tests/integration/engine/support/temp_folder.h"
 

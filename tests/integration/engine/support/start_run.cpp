@@ -35,11 +35,12 @@ bool Filled(const TSlotData& rec) { return rec.SlotIndex != 0xFF; }
 
 }  // namespace
 
-StartRun::StartRun(const fs::path& folder, int driveCount)
+StartRun::StartRun(const fs::path& folder, int driveCount, const fs::path& drives)
     : folder_(folder), previousFolder_(fs::current_path()), driveCount_(driveCount) {
     fs::create_directories(folder_);
     fs::current_path(folder_);
-    auto backend = std::make_unique<plat::storage::EmulatorBackend>((folder_ / "drives").string(), driveCount);
+    const fs::path drivesFolder = drives.empty() ? folder_ / "drives" : drives;
+    auto backend = std::make_unique<plat::storage::EmulatorBackend>(drivesFolder.string(), driveCount);
     backend_ = backend.get();
     plat::storage::installBackend(std::move(backend));
     // What the window's start-up does once the computer's names are known.

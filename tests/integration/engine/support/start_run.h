@@ -41,9 +41,9 @@ struct StartOutcome {
 class StartRun {
 public:
     // folder becomes the working folder while the object lives; it holds the parameter files,
-    // the report folder, the serial-number file and, in "drives", the emulated drives (count
-    // factory-new ones when it has none yet).
-    StartRun(const fs::path& folder, int driveCount);
+    // the report folder and the serial-number file. The emulated drives are kept in drives
+    // (count factory-new ones when it has none yet), by default folder's "drives".
+    StartRun(const fs::path& folder, int driveCount, const fs::path& drives = {});
     ~StartRun();
     StartRun(const StartRun&) = delete;
     StartRun& operator=(const StartRun&) = delete;

@@ -1,0 +1,67 @@
+// Whole scripted runs through the two programs: headless, on emulated drives kept in a folder of
+// the test's own, a production Start and then a QC Start of the same drives.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+class ScriptedRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "txk-scripted-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data());
+        const fs::path fixtures = fs::path(std::getenv("TXK_FIXTURES")) / "window";
+        fs::copy_file(fixtures / "mp.ini", dir_ / "mp.ini");
+        fs::copy_file(fixtures / "qc.ini", dir_ / "QC.ini");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the program in the test's folder with the operator script; its output and exit code.
+    std::pair<std::string, int> runProgram(const char* program, const std::string& script, int drives) {
+        std::ofstream(dir_ / "operator.txt") << script;
+        const std::string command = "cd '" + dir_.string() + "' && TMPDIR='" + dir_.string() +
+                                    "' TXK461_DEVICES='emulator:" + (dir_ / "drives").string() + ":" +
+                                    std::to_string(drives) + "' TXK461_UI=headless TXK461_OPERATOR=operator.txt '" +
+                                    program + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        const int status = pclose(pipe);
+        return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ScriptedRunTest, EachProgramPrintsTheResultOfEverySlot) {
+    const std::string script = "# the operator's day\nreplug all\nclick 1004\nwait idle\nquit\n";
+    struct Case {
+        const char* program;
+        const char* title;
+    };
+    for (const Case& c : {Case{TXK_PROGRAM_W5, "production"}, Case{TXK_PROGRAM_W6, "QC"}}) {
+        SCOPED_TRACE(c.title);
+        auto [out, code] = runProgram(c.program, script, 2);
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_NE(out.find("info: ======== Start( 02 ) ========"), std::string::npos) << out;
+        EXPECT_NE(out.find("slot 1: Drive: D / "), std::string::npos) << out;
+        EXPECT_NE(out.find("slot 2: Drive: E / "), std::string::npos) << out;
+        EXPECT_NE(out.find("operator: quit"), std::string::npos) << out;
+    }
+}
+
+TEST_F(ScriptedRunTest, ALineTheOperatorCannotCarryOutIsReportedAndSkipped) {
+    auto [out, code] = runProgram(TXK_PROGRAM_W5, "click 99999\nrm -rf /\nwritephrotect on\nwait idle\nquit\n", 1);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("operator: line 2 not carried out: rm -rf /"), std::string::npos) << out;
+    EXPECT_NE(out.find("operator: line 3 not carried out: writephrotect on"), std::string::npos) << out;
+    EXPECT_NE(out.find("operator: quit"), std::string::npos) << out;
+}
