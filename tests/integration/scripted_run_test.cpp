@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/ini/ini.h"
+
 namespace fs = std::filesystem;
 
 class ScriptedRunTest : public ::testing::Test {
@@ -64,4 +66,19 @@ TEST_F(ScriptedRunTest, ALineTheOperatorCannotCarryOutIsReportedAndSkipped) {
     EXPECT_NE(out.find("operator: line 2 not carried out: rm -rf /"), std::string::npos) << out;
     EXPECT_NE(out.find("operator: line 3 not carried out: writephrotect on"), std::string::npos) << out;
     EXPECT_NE(out.find("operator: quit"), std::string::npos) << out;
+}
+
+TEST_F(ScriptedRunTest, TheOperatorFlipsTheSwitchWhenTheLockTestAsks) {
+    ASSERT_TRUE(plat::ini::writeString((dir_ / "mp.ini").string(), "TestItemOption", "Do HW Lock test", "1"));
+    const std::string script =
+        "click 1004\nwait box\nwriteprotect on\nanswer OK\nwait box\nwriteprotect off\nanswer OK\nwait idle\nquit\n";
+    auto [out, code] = runProgram(TXK_PROGRAM_W5, script, 2);
+    EXPECT_EQ(code, 0) << out;
+    const size_t lock = out.find("Switch to lock mode, and click [OK] button!");
+    const size_t unlock = out.find("Switch to unlock mode, and click [OK] button!");
+    ASSERT_NE(lock, std::string::npos) << out;
+    ASSERT_NE(unlock, std::string::npos) << out;
+    EXPECT_LT(out.find("slot 1: D: LockTest..."), unlock) << out;
+    EXPECT_GT(out.find("slot 1: Drive: D / "), unlock) << out;
+    EXPECT_GT(out.find("slot 2: Drive: E / "), unlock) << out;
 }

@@ -132,6 +132,7 @@ bool OperatorScript::runLine(const std::string& line) {
         return drive && hooks_.writeProtect && hooks_.writeProtect(*drive, a == "on");
     }
     if (verb == "wait" && a == "idle") return waitIdle();
+    if (verb == "wait" && a == "box") return waitUntil([] { return openMessageBox() != nullptr; });
     if (verb == "wait" && !a.empty() && a.size() <= 7 && a.find_first_not_of("0123456789") == std::string::npos) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(a.c_str())));
         return true;

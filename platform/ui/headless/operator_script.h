@@ -10,6 +10,7 @@
 //   writeprotect on|off [all|<n>]
 //                           sets the write-protect switch of drive n or of every drive (default)
 //   wait idle               waits until the program is idle (no run going, no message box open)
+//   wait box                waits until a message box is open (to act before answering it)
 //   wait <ms>               waits that many milliseconds
 //   quit                    ends the program
 //
