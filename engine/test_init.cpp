@@ -2,6 +2,7 @@
 // matches the parameter file, and does its flash have the expected size and count.
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 #include "app/records/globals.h"
 #include "device/info_pages.h"
@@ -20,8 +21,15 @@ namespace {
 
 constexpr uint8_t kTargetModes[] = {0xFF, 0x03, 0x04, 0x07, 0x08, 0x0A, 0x0C, 0x0E, 0x0F, 0x15, 0x1A, 0};
 
+// Every slot's first step upper-cases the shared volume labels while other slots may read them:
+// the first slot changes them under the lock, the later ones find nothing left to change.
 void upperCase(std::string& text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    for (char& c : text) {
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (c != upper) c = upper;
+    }
 }
 
 uint32_t driveTypeOf(uint8_t letter) {
