@@ -132,6 +132,7 @@ public:
     void paintBackground(plat::ui::Painter& p) override;
     void OnPaint();
     void OnSize(int type, int width, int height);
+    void onSize(int type, int width, int height) override { OnSize(type, width, height); }
 
     // Layout.
     void ScaleAllControls();

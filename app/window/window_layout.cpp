@@ -27,11 +27,7 @@ Rect ScaledScreenRect(const Rect& r, const Rect& window, int caption, const TSca
                 static_cast<int>(height + top)};
 }
 
-Rect ScreenToClientForMode(const Rect& r, uint8_t mode, const Rect& window, int caption) {
-    if (mode == 1) {
-        const int dy = caption + kWindowFrame;
-        return Rect{r.left, r.top - dy, r.right, r.bottom - dy};
-    }
+Rect ScreenToClient(const Rect& r, const Rect& window, int caption) {
     const int dx = window.left + kWindowFrame;
     const int dy = window.top + caption + kWindowFrame;
     return Rect{r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};

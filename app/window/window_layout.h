@@ -39,9 +39,10 @@ struct TScale {
 // A control's screen rectangle r scaled about the client origin of the window W.
 plat::ui::Rect ScaledScreenRect(const plat::ui::Rect& r, const plat::ui::Rect& window, int caption,
                                 const TScale& scale);
-// A screen rectangle of a control as a rectangle of the window's client area, for a layout mode.
-plat::ui::Rect ScreenToClientForMode(const plat::ui::Rect& r, uint8_t mode, const plat::ui::Rect& window,
-                                     int caption);
+// A control's screen rectangle as a rectangle of the window's client area, in every layout mode:
+// the saved normal rectangles too, so a restored window puts its controls back where start-up
+// had them.
+plat::ui::Rect ScreenToClient(const plat::ui::Rect& r, const plat::ui::Rect& window, int caption);
 // The window's screen rectangle rescaled at start-up by fx and fy.
 plat::ui::Rect RescaledWindowRect(const plat::ui::Rect& window, int caption, float fx, float fy);
 // Where a control's client rectangle sits on the screen.

@@ -27,7 +27,7 @@ void CTXK461MPDlg::ScaleControl(int id) {
     } else {
         r = ComputeScaledRect(id, ScreenRectOf(id));
     }
-    item(id)->move(ScreenToClientForMode(r, DialogLayout.Mode, windowRect(), CaptionHeight()));
+    item(id)->move(ScreenToClient(r, windowRect(), CaptionHeight()));
     item(id)->invalidate();
 }
 

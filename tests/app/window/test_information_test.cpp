@@ -2,9 +2,11 @@
 // geometry.
 #include "app/output/result_counters.h"
 #include "platform/fs/fs.h"
+#include "platform/ui/headless/driver.h"
 #include "tests/app/window/window_fixture.h"
 
 namespace ui = plat::ui;
+namespace hl = plat::ui::headless;
 
 class TestInformationTest : public WindowTest {
 protected:
@@ -108,8 +110,7 @@ TEST(WindowLayout, ScaledRectanglesKeepTheirPlaceAboutTheClientOrigin) {
     // The client origin is at 107, 75 with a caption of 18.
     EXPECT_EQ(ScaledScreenRect({107, 75, 207, 175}, window, 18, half), (ui::Rect{107, 75, 157, 125}));
     EXPECT_EQ(ScaledScreenRect({307, 275, 327, 285}, window, 18, half), (ui::Rect{207, 175, 217, 180}));
-    EXPECT_EQ(ScreenToClientForMode({207, 175, 217, 180}, 0, window, 18), (ui::Rect{100, 100, 110, 105}));
-    EXPECT_EQ(ScreenToClientForMode({207, 175, 217, 180}, 1, window, 18), (ui::Rect{207, 150, 217, 155}));
+    EXPECT_EQ(ScreenToClient({207, 175, 217, 180}, window, 18), (ui::Rect{100, 100, 110, 105}));
     EXPECT_EQ(ClientToScreen({100, 100, 110, 105}, window, 18), (ui::Rect{207, 175, 217, 180}));
 }
 
@@ -118,4 +119,21 @@ TEST(WindowLayout, TheStartUpRescaleMovesTheWindowByTheScreenRatios) {
     EXPECT_EQ(RescaledWindowRect({0, 0, 785, 560}, 18, 1.25f, 968.0f / 726.0f), (ui::Rect{0, 0, 981, 744}));
     EXPECT_EQ(LayoutIndexOf(IDC_PARAMETER_COMBO), 21);
     EXPECT_EQ(LayoutIndexOf(IDC_SOURCE), -1);
+}
+
+TEST_F(TestInformationTest, TheControlsFollowAMaximizedWindowAndComeBackOnRestore) {
+    CTXK461MPDlg w;
+    run(w, [&] {
+        const ui::Rect normal = w.windowRect();
+        const ui::Rect start = w.StartButton.rect();
+        ui::Rect big = normal;
+        big.right = normal.left + 2 * normal.width();
+        big.bottom = normal.top + 2 * normal.height();
+        hl::resizeWindow(w, big, ui::Dialog::kMaximized);
+        EXPECT_EQ(DialogLayout.SavedSets, 3);
+        EXPECT_GT(w.StartButton.rect().left, start.left + start.left / 2);
+        EXPECT_GT(w.StartButton.rect().width(), start.width() + start.width() / 2);
+        hl::resizeWindow(w, normal, ui::Dialog::kRestored);
+        EXPECT_EQ(w.StartButton.rect(), start);
+    });
 }
