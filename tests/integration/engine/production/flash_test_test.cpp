@@ -29,7 +29,7 @@ TEST(FlashTest, RunsBeforeThePreformatOfSixteenDrivesAtOnce) {
     TempFolder folder;
     CopySamples(folder.path());
     StartRun run(folder.path(), kDrives);
-    SetKey("production.ini", "NAND Test", "MLC Test Enable", "1");
+    SetKey(folder.path(), "production.ini", "NAND Test", "MLC Test Enable", "1");
     for (int n = 0; n < kDrives; ++n) run.drive(n).adjust([](emu::DriveState& s) { s.flashId[0] = kFlashTestMaker; });
     const StartOutcome outcome = run.start("production.ini");
     ASSERT_EQ(outcome.stop, "");

@@ -31,7 +31,7 @@ TEST(LockTest, OnlyADriveWhoseSwitchWasFlippedPasses) {
         TempFolder folder;
         CopySamples(folder.path());
         StartRun run(folder.path(), kDrives);
-        SetKey("production.ini", "TestItemOption", "Do HW Lock test", "1");
+        SetKey(folder.path(), "production.ini", "TestItemOption", "Do HW Lock test", "1");
         run.onLockPrompt = [&] {
             for (int n = 0; n < kDrives; ++n)
                 if (n != c.leftOpen) run.drive(n).setWriteProtect(true);

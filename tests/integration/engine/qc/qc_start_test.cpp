@@ -14,11 +14,41 @@ namespace {
 
 using namespace integration;
 
+// The samples turned into mode 7: two removable disks per drive, a public FAT16 volume of 64 MB
+// and a private FAT32 one, each with the sample folder, and no hidden area.
+void UseModeSeven(const fs::path& folder) {
+    for (const char* file : {"production.ini", "qc.ini"}) {
+        SetKey(folder, file, "Extra", "Mode", "7");
+        SetKey(folder, file, "Configuration", "Partition Boundary MB", "64");
+        SetKey(folder, file, "Configuration", "Hidden Size KB", "0");
+        SetKey(folder, file, "Configuration", "Hidden Source", "");
+        SetKey(folder, file, "Configuration", "File System 1", "0");
+        SetKey(folder, file, "Configuration", "File System 2", "2");
+        SetKey(folder, file, "Misc", "Privacy Volume Label", "PRIVATE");
+        SetKey(folder, file, "Misc", "Privacy Folder", ".\\content");
+    }
+}
+
+struct QcCase {
+    const char* what;
+    int drives;
+    int lettersEach;
+    void (*parameters)(const fs::path& folder);
+};
+
 TEST(QcStart, PassesEveryDriveThatProductionBuilt) {
-    for (int drives : {1, 2, 16}) {
-        SCOPED_TRACE(std::to_string(drives) + " drives");
+    const QcCase cases[] = {
+        {"one drive", 1, 1, nullptr},
+        {"two drives", 2, 1, nullptr},
+        {"sixteen drives", 16, 1, nullptr},
+        {"eight drives of two disks each", 8, 2, UseModeSeven},
+    };
+    for (const QcCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int drives = c.drives;
         TempFolder folder;
         CopySamples(folder.path());
+        if (c.parameters) c.parameters(folder.path());
         ASSERT_EQ(Produce(folder.path(), drives), 0);
         StartRun run(folder.path(), drives);
         const StartOutcome outcome = run.start("qc.ini");
@@ -29,6 +59,7 @@ TEST(QcStart, PassesEveryDriveThatProductionBuilt) {
         EXPECT_EQ(test.jobs, drives);
         for (int slot = 0; slot < 16; ++slot) {
             if (!test.queued[slot]) continue;
+            EXPECT_EQ(SlotTable.Slots[slot].LetterCount, c.lettersEach) << "slot " << slot;
             EXPECT_EQ(test.result[slot].back, kGreen) << "slot " << slot << ": " << test.result[slot].boxText;
             EXPECT_TRUE(test.reset[slot]) << "slot " << slot;
         }

@@ -13,7 +13,8 @@
 
 namespace integration {
 
-// Starts a production Start on drives (default: folder's "drives"): the process id, or -1.
+// Starts a production Start with folder's "production.ini" on drives (default: folder's
+// "drives"): the process id, or -1.
 inline pid_t StartProducing(const std::filesystem::path& folder, int drives,
                             const std::filesystem::path& drivesFolder = {}) {
     std::vector<std::string> args = {TXK_PRODUCE_PROGRAM, folder.string(), std::to_string(drives), "production.ini"};

@@ -195,9 +195,9 @@ void CopySamples(const fs::path& folder) {
     fs::copy(TXK_SAMPLES_DIR, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-void SetKey(const std::string& parameterFile, const std::string& section, const std::string& key,
-            const std::string& value) {
-    plat::ini::writeString(".\\" + parameterFile, section, key, value);
+void SetKey(const fs::path& folder, const std::string& parameterFile, const std::string& section,
+            const std::string& key, const std::string& value) {
+    plat::ini::writeString((folder / parameterFile).string(), section, key, value);
 }
 
 }  // namespace integration

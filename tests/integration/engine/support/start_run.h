@@ -91,8 +91,8 @@ private:
 
 // The working folder gets the sample parameter files and the content they name.
 void CopySamples(const fs::path& folder);
-// Sets one key of a parameter file of the working folder.
-void SetKey(const std::string& parameterFile, const std::string& section, const std::string& key,
-            const std::string& value);
+// Sets one key of a parameter file in folder.
+void SetKey(const fs::path& folder, const std::string& parameterFile, const std::string& section,
+            const std::string& key, const std::string& value);
 
 }  // namespace integration
