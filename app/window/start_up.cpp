@@ -145,8 +145,8 @@ bool CTXK461MPDlg::obtainNames() {
         return true;
     }
     plat::messageBox(LoadResString(170), "TXK461MP");
-    // The program ends here, with exit code 0.
-    ui::loop().quit(0);
+    // The window closes before it has served anything, and with it the program (exit code 0).
+    endDialog(ui::IDCANCEL);
     return false;
 }
 

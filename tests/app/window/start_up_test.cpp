@@ -1,5 +1,8 @@
 // Start-up of the production program's window: template, captions, title, lists and the command
 // line.
+#include <atomic>
+
+#include "platform/sys/computer_identity.h"
 #include "platform/ui/headless/driver.h"
 #include "platform/ui/recording_painter.h"
 #include "tests/app/window/window_fixture.h"
@@ -211,4 +214,45 @@ TEST_F(StartUpTest, TheAboutItemOfTheSystemMenuOpensTheAboutBox) {
         w.onSysCommand(IDM_ABOUTBOX | 0x3);
     });
     EXPECT_TRUE(sawAbout);
+}
+
+namespace {
+
+// Names that come only after `failures` failed queries.
+class LateNames : public plat::ComputerIdentity {
+public:
+    explicit LateNames(int failures) : failures_(failures) {}
+    int query(plat::ComputerNames& names) override {
+        if (failures_-- > 0) return 1;
+        names.computer = "LINE7";
+        names.group = "WORKGROUP";
+        return 0;
+    }
+
+private:
+    std::atomic<int> failures_;
+};
+
+}  // namespace
+
+TEST_F(StartUpTest, TheComputerNameIsWaitedForBehindTheWaitDialogOrTheProgramEnds) {
+    struct Case {
+        int failures;
+        bool named;
+    };
+    for (const Case& c : {Case{0, true}, Case{3, true}, Case{31, false}}) {
+        SCOPED_TRACE(c.failures);
+        LateNames names(c.failures);
+        plat::ScopedComputerIdentity scoped(names);
+        if (!c.named) backend_.answerNextMessageBox(plat::IDOK);
+        const size_t boxesBefore = backend_.messageBoxes().size();
+        CTXK461MPDlg w;
+        run(w, [] {});
+        EXPECT_EQ(ReportFiles.ComputerName, c.named ? "LINE7" : "");
+        const auto boxes = backend_.messageBoxes();
+        EXPECT_EQ(boxes.size() - boxesBefore, c.named ? 0u : 1u);
+        if (!c.named) {
+            EXPECT_EQ(boxes.back().text, "Cannot get computer name, Program will exit!");
+        }
+    }
 }
