@@ -1,5 +1,6 @@
 // The lock test after the production test: the operator flips every drive's write-protect switch
-// before the lock jobs and back before the unlock jobs, which show, count, log and eject.
+// before the lock jobs and back before the unlock jobs, which show, count, log and eject. A drive
+// whose switch the operator misses fails.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,14 +18,16 @@ constexpr int kDrives = 2;
 
 struct LockCase {
     const char* what;
-    int leftOpen;  // the drive whose switch the operator forgets; -1 none
+    int leftOpen;    // the drive whose switch the operator does not lock; -1 none
+    int leftLocked;  // the drive whose switch the operator does not unlock; -1 none
     int failures;
 };
 
-TEST(LockTest, OnlyADriveWhoseSwitchWasFlippedPasses) {
+TEST(LockTest, OnlyADriveWhoseSwitchWasFlippedBothWaysPasses) {
     const LockCase cases[] = {
-        {"every switch flipped", -1, 0},
-        {"the switch of drive 1 left open", 1, 1},
+        {"every switch flipped", -1, -1, 0},
+        {"the switch of drive 1 left open", 1, -1, 1},
+        {"the switch of drive 0 left locked", -1, 0, 1},
     };
     for (const LockCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -35,6 +38,10 @@ TEST(LockTest, OnlyADriveWhoseSwitchWasFlippedPasses) {
         run.onLockPrompt = [&] {
             for (int n = 0; n < kDrives; ++n)
                 if (n != c.leftOpen) run.drive(n).setWriteProtect(true);
+        };
+        run.onUnlockPrompt = [&] {
+            for (int n = 0; n < kDrives; ++n)
+                if (n != c.leftLocked) run.drive(n).setWriteProtect(false);
         };
         const StartOutcome outcome = run.start("production.ini");
         ASSERT_EQ(outcome.stop, "");
