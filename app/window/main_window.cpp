@@ -57,6 +57,8 @@ CTXK461MPDlg::~CTXK461MPDlg() {
     if (phaseThread_.joinable()) {
         phaseThread_.join();
     }
+    Pool.reset();
+    ReportWriter.reset();
 }
 
 void CTXK461MPDlg::addTemplateControls() {

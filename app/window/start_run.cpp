@@ -1,6 +1,7 @@
 // The Start run: settle, check and load, search, the INFO check, and the phases A (preformat,
 // with the operator's replug), B (test) and C (lock and unlock), each on a fresh pool.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "app/output/text_file_writer.h"
