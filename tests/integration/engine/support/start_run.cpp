@@ -85,9 +85,9 @@ StartOutcome StartRun::start(const std::string& parameterFile) {
         outcome.phases.push_back(runPhase(WORK_TEST, qcFlag));
         if (ParameterData.DoHWLockTest == 1) {
             onLockPrompt();
-            outcome.phases.push_back(runPhase(WORK_LOCK_TEST, 0));
+            outcome.phases.push_back(runPhase(WORK_LOCK_TEST, qcFlag));
             onUnlockPrompt();
-            outcome.phases.push_back(runPhase(WORK_UNLOCK_TEST, 0));
+            outcome.phases.push_back(runPhase(WORK_UNLOCK_TEST, qcFlag));
         }
     }
     ParameterData.Running = 0;
