@@ -61,10 +61,15 @@ TEST_F(ScriptedRunTest, EachProgramPrintsTheResultOfEverySlot) {
 }
 
 TEST_F(ScriptedRunTest, ALineTheOperatorCannotCarryOutIsReportedAndSkipped) {
-    auto [out, code] = runProgram(TXK_PROGRAM_W5, "click 99999\nrm -rf /\nwritephrotect on\nwait idle\nquit\n", 1);
+    // The run asks nothing: there is no box to answer.
+    auto [out, code] = runProgram(
+        TXK_PROGRAM_W5, "click 99999\nrm -rf /\nwritephrotect on\nclick 1004\nanswer OK\nwait idle\nquit\n", 1);
     EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("operator: line 1 not carried out: click 99999"), std::string::npos) << out;
     EXPECT_NE(out.find("operator: line 2 not carried out: rm -rf /"), std::string::npos) << out;
     EXPECT_NE(out.find("operator: line 3 not carried out: writephrotect on"), std::string::npos) << out;
+    EXPECT_NE(out.find("operator: line 5 not carried out: answer OK"), std::string::npos) << out;
+    EXPECT_NE(out.find("slot 1: Drive: D / "), std::string::npos) << out;
     EXPECT_NE(out.find("operator: quit"), std::string::npos) << out;
 }
 

@@ -132,7 +132,7 @@ bool OperatorScript::runLine(const std::string& line) {
         return drive && hooks_.writeProtect && hooks_.writeProtect(*drive, a == "on");
     }
     if (verb == "wait" && a == "idle") return waitIdle();
-    if (verb == "wait" && a == "box") return waitUntil([] { return openMessageBox() != nullptr; });
+    if (verb == "wait" && a == "box") return waitBox();
     if (verb == "wait" && !a.empty() && a.size() <= 7 && a.find_first_not_of("0123456789") == std::string::npos) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(a.c_str())));
         return true;
@@ -177,8 +177,10 @@ bool OperatorScript::click(int id) {
     return done.get();
 }
 
+// A program that has become idle without asking has nothing to answer: the line is not carried
+// out, and the script goes on.
 bool OperatorScript::answer(int code) {
-    if (!waitUntil([] { return openMessageBox() != nullptr; })) return false;
+    if (!waitBox()) return false;
     std::optional<bool> answered = onUiThread([code] {
         MessageBoxDialog* box = openMessageBox();
         if (box == nullptr) return false;
@@ -186,6 +188,15 @@ bool OperatorScript::answer(int code) {
         return true;
     });
     return answered.value_or(false);
+}
+
+bool OperatorScript::waitBox() {
+    bool asked = false;
+    const bool done = waitUntil([&] {
+        asked = openMessageBox() != nullptr;
+        return asked || (hooks_.idle && hooks_.idle());
+    });
+    return done && asked;
 }
 
 bool OperatorScript::waitIdle() {

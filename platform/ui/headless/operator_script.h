@@ -5,12 +5,14 @@
 //   click <id>              clicks the control <id> of the top window that has one, once that
 //                           window takes input (waits for it); an id no open window has, or a
 //                           hidden or disabled control, is not clicked
-//   answer OK|CANCEL|YES|NO waits for a message box and answers it
+//   answer OK|CANCEL|YES|NO waits for a message box and answers it (not carried out when the
+//                           program becomes idle without asking)
 //   replug all|<n>          pulls and plugs again emulated drive n (0-based), or every drive
 //   writeprotect on|off [all|<n>]
 //                           sets the write-protect switch of drive n or of every drive (default)
 //   wait idle               waits until the program is idle (no run going, no message box open)
-//   wait box                waits until a message box is open (to act before answering it)
+//   wait box                waits until a message box is open (to act before answering it; not
+//                           carried out when the program becomes idle without asking)
 //   wait <ms>               waits that many milliseconds
 //   quit                    ends the program
 //
@@ -54,6 +56,7 @@ private:
     bool runLine(const std::string& line);
     bool click(int id);
     bool answer(int code);
+    bool waitBox();
     bool waitIdle();
     void say(const std::string& text);
 

@@ -73,4 +73,25 @@ TEST(ProductionStart, ADriveBuiltInAnotherModeIsRepluggedAfterThePreformat) {
     EXPECT_EQ(run.counters().Good, 8);
 }
 
+// Samsung flash on early firmware asks for a replug after its preformat: the operator replugs all
+// sixteen drives, each of which then reports the preformat's default serial number, and every one
+// is found again in a slot of its own.
+TEST(ProductionStart, SixteenDrivesThatAskForAReplugAreFoundAgainOnePerSlot) {
+    constexpr int kDrives = 16;
+    TempFolder folder;
+    CopySamples(folder.path());
+    StartRun run(folder.path(), kDrives);
+    for (int n = 0; n < kDrives; ++n) {
+        run.drive(n).adjust([](emu::DriveState& state) {
+            state.infoBlock[396] = 0x52;  // cell type 5
+            state.infoBlock[149] = 0x05;  // firmware 1.5
+        });
+    }
+    run.plugAll();
+    const StartOutcome outcome = run.start("production.ini");
+    EXPECT_TRUE(outcome.replugAsked);
+    ExpectPreformatThenTest(outcome, kDrives);
+    EXPECT_EQ(run.counters().Good, 2 * kDrives);
+}
+
 }  // namespace
