@@ -74,8 +74,7 @@ TEST(ProductionStart, ADriveBuiltInAnotherModeIsRepluggedAfterThePreformat) {
 }
 
 // Samsung flash on early firmware asks for a replug after its preformat: the operator replugs all
-// sixteen drives, each of which then reports the preformat's default serial number, and every one
-// is found again in a slot of its own.
+// sixteen drives and the search after the replug finds every one again in a slot of its own.
 TEST(ProductionStart, SixteenDrivesThatAskForAReplugAreFoundAgainOnePerSlot) {
     constexpr int kDrives = 16;
     TempFolder folder;
