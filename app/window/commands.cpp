@@ -50,8 +50,9 @@ void CTXK461MPDlg::paintBackground(ui::Painter& p) {
 
 void CTXK461MPDlg::OnQc() { UpdateData(true); }
 
+// The parameter file stays what the running jobs read until the run has ended.
 void CTXK461MPDlg::OnSelchangeParameterCombo() {
-    if (LockFlag != 0) {
+    if (LockFlag != 0 || ParameterData.Running) {
         return;
     }
     const int selected = ParameterCombo.currentSelection();
@@ -61,7 +62,7 @@ void CTXK461MPDlg::OnSelchangeParameterCombo() {
 
 void CTXK461MPDlg::OnLock() {
     UpdateData(true);
-    ParameterCombo.enable(LockFlag == 0);
+    ParameterCombo.enable(LockFlag == 0 && !ParameterData.Running);
 }
 
 void CTXK461MPDlg::OnOutAllErr() {

@@ -216,3 +216,25 @@ TEST_F(StartRunTest, AQuitDuringAPhaseStartsNoFurtherPhase) {
     for (const std::string& line : traced("slot ")) EXPECT_EQ(line.find("LockTest..."), std::string::npos) << line;
     EXPECT_EQ(debugCount("===== End CTXK461MPDlg::OnStart ====="), 1);
 }
+
+TEST_F(StartRunTest, TheParameterFileCannotChangeWhileTheJobsReadIt) {
+    attach(1);
+    writeParameterFile("other.ini", "W5_MP_21");
+    CTXK461MPDlg w;
+    Poke poke;
+    bool comboEnabled = true;
+    std::string pathDuringRun;
+    run(w, [&] {
+        w.ParameterCombo.choose(0);
+        ASSERT_EQ(ParameterData.ParameterFilePath, ".\\mp.ini");
+        poke.arm(500, [&] {
+            hl::click(w, IDC_LOCK);  // the operator unticks Lock during the run
+            comboEnabled = w.ParameterCombo.isEnabled();
+            w.ParameterCombo.choose(1);
+            pathDuringRun = ParameterData.ParameterFilePath;
+        });
+        w.OnStart();
+    });
+    EXPECT_FALSE(comboEnabled);
+    EXPECT_EQ(pathDuringRun, ".\\mp.ini");
+}
