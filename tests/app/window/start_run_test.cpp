@@ -238,3 +238,15 @@ TEST_F(StartRunTest, TheParameterFileCannotChangeWhileTheJobsReadIt) {
     EXPECT_FALSE(comboEnabled);
     EXPECT_EQ(pathDuringRun, ".\\mp.ini");
 }
+
+TEST_F(StartRunTest, DrivesComingAndGoingReachTheWindowAsDeviceChanges) {
+    attach(1);
+    CTXK461MPDlg w;
+    run(w, [&] {
+        RunState.DeviceChangeSeen = 0;
+        drive(0).pull();
+        plat::storage::backend().presentLetters();  // the backend notices
+        ui::loop().pumpUntil([] { return RunState.DeviceChangeSeen == 1; });
+        EXPECT_EQ(RunState.DeviceChangeSeen, 1);
+    });
+}
