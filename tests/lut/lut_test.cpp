@@ -94,6 +94,7 @@ struct Layout {
     int32_t result = 0;
 };
 
+// A one-chip flash of 8192 blocks per chip enable, as a factory-new emulated drive has.
 Layout preformat(uint16_t unitSectors, uint32_t flashCount, uint32_t capacityMB) {
     uint8_t rd[528] = {};
     uint8_t info[528] = {};
@@ -101,25 +102,33 @@ Layout preformat(uint16_t unitSectors, uint32_t flashCount, uint32_t capacityMB)
     rd[0] = 0xA5;
     rd[4] = static_cast<uint8_t>(unitSectors);
     rd[5] = static_cast<uint8_t>(unitSectors >> 8);
+    rd[6] = rd[21] = 0x00;
+    rd[7] = rd[22] = 0x20;
+    rd[35] = 1;
     Layout l;
     l.result = DoPreformat('E', 0x90, rd, info, &l.alt, 1, flashCount, 12, 0, 1, 0xEC, ".\\p.ini",
                            capacityMB, &l.errCode, 0x6104, 'C', l.words.data(), 0, 0, 0, 0, scratch);
     return l;
 }
 
-TEST(DoPreformat, FillsTheLayoutFromCapacityUnitAndFlashCount) {
-    const Layout l = preformat(256, 2, 4000);  // 4000 MB = 8192000 sectors = 32000 units
-    EXPECT_EQ(l.result, 0);
-    const std::array<uint16_t, 16> expected = {32000, 0, 2, 16000, 'C'};
-    EXPECT_EQ(l.words, expected);
-    EXPECT_EQ(l.errCode, 0);
-    EXPECT_EQ(l.alt, 7u);
-}
-
-TEST(DoPreformat, ACapacityBeyondSixteenBitsUsesTheSecondWord) {
-    const Layout l = preformat(64, 1, 4096);  // 131072 units
-    EXPECT_EQ(l.words[0], 0);
-    EXPECT_EQ(l.words[1], 2);
+TEST(DoPreformat, WordZeroLeavesOutTheBlocksAboveTheTarget) {
+    struct Case {
+        uint32_t capacityMB;
+        uint16_t word0, targetBlocks;
+    } cases[] = {
+        {500, 4204, 4000},   // 8192 blocks + 24 spares, less 4000 blocks + 12 spares
+        {1, 8196, 8},        // 8 blocks and their 12 spares are kept
+        {1024, 0, 8192},     // the whole flash
+        {2000, 0, 16000},    // more than the flash: the whole flash
+    };
+    for (const auto& c : cases) {
+        const Layout l = preformat(256, 1, c.capacityMB);
+        EXPECT_EQ(l.result, 0);
+        const std::array<uint16_t, 16> expected = {c.word0, 0, 1, c.targetBlocks, 'C'};
+        EXPECT_EQ(l.words, expected) << c.capacityMB << " MB";
+        EXPECT_EQ(l.errCode, 0);
+        EXPECT_EQ(l.alt, 7u);
+    }
 }
 
 TEST(DoPreformat, LeavesTheLayoutZeroWithoutUnitOrWithABadFlashCount) {
