@@ -240,6 +240,18 @@ int CTXK461MPDlg::runPhase(int workType, bool showInformation, uint32_t pauseMs)
 void CTXK461MPDlg::queueJob(int workType, uint8_t slot, uint8_t qcFlag) {
     auto* job = new SpecificWorkItem(workType, slot, qcFlag, views_->boxes(), SlotValues.data(), &RunLocks,
                                      views_.get());
+    // A job whose construction stopped before it knew its slot would end without a trace: it is
+    // given its slot, so that it fails there as every job that could not be built does (shown,
+    // counted, logged, and freed when it ends).
+    if (job->ConstructError != 0 && job->Slot == 0xFF) {
+        job->WorkType = workType;
+        job->Slot = slot;
+        job->QcFlag = qcFlag;
+        job->Boxes[slot] = views_->boxes()[slot];
+        job->Values[slot] = SlotValues[slot];
+        job->Locks = &RunLocks;
+        job->InfoList = views_.get();
+    }
     views_->RunningSlots |= 1u << slot;
     Pool->InsertWorkItem(new CTrackedWorkItem(job, slot, views_->RunningSlots));
 }

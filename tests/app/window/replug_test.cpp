@@ -1,4 +1,5 @@
-// The preformat phase and the operator's replug between it and the test phase.
+// The preformat phase, the operator's replug between it and the test phase, and what the test phase
+// makes of jobs that could not be built.
 #include <cstring>
 
 #include "device/protocol.h"
@@ -93,4 +94,27 @@ TEST_F(ReplugTest, TheReplugPromptAndTheSearchesAfterIt) {
         std::filesystem::remove_all(dir_ / "drives");
         std::filesystem::remove_all(dir_ / "Reports");
     }
+}
+
+// A sequencer type the jobs cannot run, as if the parameters had changed before the test phase:
+// every test job fails in its slot, counted and logged, instead of ending without a trace.
+TEST_F(ReplugTest, AJobThatCouldNotBeBuiltStillFailsInItsSlot) {
+    attach(2);
+    bool changed = false;
+    backend_.onText = [&](ui::Control& control) {
+        if (!changed && control.text().find("Preformating..") != std::string::npos) {
+            ParameterData.SequencerType = 2;
+            changed = true;
+        }
+    };
+    {
+        CTXK461MPDlg w;
+        run(w, [&] { w.OnStart(); });
+    }
+    backend_.onText = nullptr;
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(logLines(), 2);
+    int failed = 0;
+    for (const std::string& line : traced("slot ")) failed += line.find(": Drive: ") != std::string::npos;
+    EXPECT_EQ(failed, 4);  // two preformat results and two failed test jobs
 }
