@@ -136,7 +136,10 @@ int CTXK461MPDlg::runPreformatPhase(int countAtStart) {
     bool replugNeeded = false;
     ReplugRequested = 0;
     ResetSlotBoxes();
-    Pool->Create(DeviceCount);
+    if (!Pool->Create(DeviceCount)) {
+        EndRun();
+        return 1;
+    }
     std::string letters;
     for (const TSlotData& rec : SlotTable.Slots) {
         if (!Filled(rec)) {
@@ -210,11 +213,11 @@ int CTXK461MPDlg::runLockPhases() {
 // One phase on a fresh pool: a job per filled slot, then the wait for all of them. 0 when the run
 // goes on; after a quit the run ends and no further phase starts.
 int CTXK461MPDlg::runPhase(int workType, bool showInformation, uint32_t pauseMs) {
-    if (ui::loop().quitting()) {
+    // A pool whose workers cannot start has no queue to take jobs: the run ends there.
+    if (ui::loop().quitting() || !Pool->Create(DeviceCount)) {
         EndRun();
         return 1;
     }
-    Pool->Create(DeviceCount);
     std::string letters;
     for (const TSlotData& rec : SlotTable.Slots) {
         if (!Filled(rec)) {
