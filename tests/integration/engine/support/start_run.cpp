@@ -73,7 +73,7 @@ StartOutcome StartRun::start(const std::string& parameterFile) {
     std::remove(plat::fs::hostPath(ReportFiles.ReportFile).c_str());
     ParameterData.ParameterFilePath = ".\\" + parameterFile;
     ParameterData.Running = 1;
-    outcome.stop = loadAndFind(1);
+    outcome.stop = loadAndFind();
     if (outcome.stop.empty() && ParameterData.ParametersValid == 0) outcome.stop = LoadResString(182);
     if (outcome.stop.empty() && qcFlag == 0) outcome.stop = checkInfoPages();
     const int countAtStart = SlotTable.Count;
@@ -94,8 +94,8 @@ StartOutcome StartRun::start(const std::string& parameterFile) {
     return outcome;
 }
 
-std::string StartRun::loadAndFind(uint8_t allowPhysical) {
-    (void)allowPhysical;  // the physical-drive search is never requested
+// The physical-drive search is never asked for: the letters are searched.
+std::string StartRun::loadAndFind() {
     ParameterData.PhysicalDriveMode = 0;
     std::string errorText;
     if (LoadParameters(QCBuild ? 1 : 0, errorText) != 0) return LoadResString(2002) + std::string(": ") + errorText;
@@ -133,7 +133,7 @@ std::string StartRun::preformatPhase(StartOutcome& outcome, int countAtStart) {
 
 std::string StartRun::searchAfterReplug(int countAtStart) {
     for (int search = 0; search < 2; ++search) {
-        if (!loadAndFind(0).empty()) return LoadResString(4004);
+        if (!loadAndFind().empty()) return LoadResString(4004);
         if (SlotTable.Count == countAtStart) break;
     }
     return "";

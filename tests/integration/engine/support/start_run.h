@@ -70,7 +70,7 @@ public:
     const RecordingBox& box(int slot) const { return boxes_[slot]; }
 
 private:
-    std::string loadAndFind(uint8_t allowPhysical);
+    std::string loadAndFind();
     std::string checkInfoPages();
     std::string preformatPhase(StartOutcome& outcome, int countAtStart);
     std::string searchAfterReplug(int countAtStart);
