@@ -2,68 +2,30 @@
 // own, the virtual clock (the preformat's waits are long) and the debug lines collected.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/records/globals.h"
-#include "platform/storage/emu/emulator_backend.h"
-#include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
+#include "tests/support/emulated_slot.h"
 
 namespace slottest {
 
-namespace fs = std::filesystem;
+using slotfixture::faultOn;
+using slotfixture::statusOn;
 
-// A check condition on the nth command of the opcode (and sub-operation), or on all from the
-// nth when times is 0.
-inline emu::Fault statusOn(uint8_t opcode, std::optional<uint8_t> subcode = {}, int nth = 1, int times = 1) {
-    emu::Fault f;
-    f.opcode = opcode;
-    f.subcode = subcode;
-    f.nth = nth;
-    f.times = times;
-    return f;
-}
-
-class SlotOnDrive : public ::testing::Test {
+class SlotOnDrive : public slotfixture::EmulatedSlot {
 public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "txk-slot-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
-        auto backend = std::make_unique<plat::storage::EmulatorBackend>((dir_ / "drives").string(), 1);
-        emulator_ = backend.get();
-        plat::storage::installBackend(std::move(backend));
-        ParameterData.Reset();
-        ParameterData.ParameterFilePath = (dir_ / "p.ini").string();
-        writeParameters("[Misc]\n");
-        fillSlot();
+        EmulatedSlot::SetUp();
         plat::setDebugEnabled(true);
         plat::installDebugSink([this](const std::string& line) { debugLines_.push_back(line); });
     }
     void TearDown() override {
         plat::installDebugSink({});
         plat::setDebugEnabled(false);
-        plat::storage::installBackend(nullptr);
-        fs::remove_all(dir_);
+        EmulatedSlot::TearDown();
     }
-    void fillSlot() {
-        SlotTable.Reset();
-        TSlotData& rec = SlotTable.Slots[0];
-        rec.SlotIndex = 0;
-        uint32_t mask = plat::storage::backend().presentLetters();
-        for (char c = 'A'; c <= 'Z'; ++c)
-            if (mask & plat::storage::letterBit(c)) rec.DriveLetters[rec.LetterCount++] = static_cast<uint8_t>(c);
-    }
-    void writeParameters(const std::string& text) { std::ofstream(dir_ / "p.ini") << text; }
-    emu::Drive& drive() { return emulator_->farm().drive(0); }
-    void strike(const emu::Fault& fault) { drive().addFault(fault); }
-    TSlotData& slot() { return SlotTable.Slots[0]; }
-    uint8_t letter() { return slot().DriveLetters[0]; }
     // The commands the drive saw with this opcode (and sub-operation).
     std::vector<emu::LogEntry> sent(uint8_t opcode, std::optional<uint8_t> subcode = {}) {
         std::vector<emu::LogEntry> out;
@@ -77,10 +39,6 @@ public:
         return false;
     }
 
-    plat::VirtualClock clock_;
-    plat::ScopedClock useClock_{clock_};
-    fs::path dir_;
-    plat::storage::EmulatorBackend* emulator_ = nullptr;
     std::vector<std::string> debugLines_;
 };
 

@@ -18,8 +18,7 @@
 #include "engine/on_start_a.h"
 #include "engine/read_write_test.h"
 #include "engine/test_pattern.h"
-#include "platform/storage/emu/emulator_backend.h"
-#include "platform/sys/clock.h"
+#include "tests/support/emulated_slot.h"
 #include "variant/build_switch.h"
 
 namespace rwtest {
@@ -31,39 +30,21 @@ constexpr uint8_t kWrite10 = 0x2A;
 constexpr uint32_t kChunk = 64;
 
 inline emu::Fault fault(emu::FaultKind kind, uint8_t opcode, int nth, int times = 1) {
-    emu::Fault f;
-    f.kind = kind;
-    f.opcode = opcode;
-    f.nth = nth;
-    f.times = times;
-    return f;
+    return slotfixture::faultOn(kind, opcode, nth, times);
 }
 
 // One factory-new emulated drive in slot 0, through the first test step, so the slot holds its
 // pages, flash and capacity; the sequencer runs as the build runs it (QC in W6, production in W5).
-class ReadWriteOnDrive : public ::testing::Test {
+class ReadWriteOnDrive : public slotfixture::EmulatedSlot {
 public:
     // Production runs refresh the flash timing of the "INFO" page before the sector test.
     static void SetUpTestSuite() { ASSERT_EQ(LoadTimingLibrary(), 0); }
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "txk-rw-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
-        auto backend = std::make_unique<plat::storage::EmulatorBackend>((dir_ / "drives").string(), 1);
-        emulator_ = backend.get();
-        plat::storage::installBackend(std::move(backend));
-        ParameterData.Reset();
-        ParameterData.ParameterFilePath = (dir_ / "p.ini").string();
+        EmulatedSlot::SetUp();
         ParameterData.TestOptions.Mode = 3;
         ParameterData.FC1 = 0x02;
         ParameterData.FC2 = 0x01;
         ReportFiles.SerialNumberFile = (dir_ / "PC.TXT").string();
-        writeParameters("[Misc]\n");
-        SlotTable.Reset();
-        TSlotData& rec = SlotTable.Slots[0];
-        rec.SlotIndex = 0;
-        uint32_t mask = plat::storage::backend().presentLetters();
-        for (char c = 'A'; c <= 'Z'; ++c)
-            if (mask & plat::storage::letterBit(c)) rec.DriveLetters[rec.LetterCount++] = static_cast<uint8_t>(c);
         sequencer_ = std::make_unique<COnStart_A>(0, QCBuild ? 1 : 0);
         sequencer_->Options = ParameterData.TestOptions;
         sequencer_->LoadTestSettings();
@@ -72,13 +53,8 @@ public:
     }
     void TearDown() override {
         sequencer_.reset();
-        plat::storage::installBackend(nullptr);
-        fs::remove_all(dir_);
+        EmulatedSlot::TearDown();
     }
-    void writeParameters(const std::string& text) { std::ofstream(dir_ / "p.ini") << text; }
-    emu::Drive& drive() { return emulator_->farm().drive(0); }
-    TSlotData& slot() { return SlotTable.Slots[0]; }
-    uint8_t letter() { return slot().DriveLetters[0]; }
     uint32_t capacity() { return slot().FlashCapacity; }
 
     // Every sector of the regions gets bytes of its own, so a restore to the wrong place shows.
@@ -113,10 +89,6 @@ public:
                                  &slot(), &sectorsPerBlock_);
     }
 
-    plat::VirtualClock clock_;
-    plat::ScopedClock useClock_{clock_};
-    fs::path dir_;
-    plat::storage::EmulatorBackend* emulator_ = nullptr;
     std::unique_ptr<COnStart_A> sequencer_;
     std::vector<std::vector<uint8_t>> original_;
     uint32_t sectorsPerBlock_ = 0;

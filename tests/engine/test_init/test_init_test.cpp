@@ -1,66 +1,31 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <functional>
-#include <fstream>
 
-#include "app/records/globals.h"
 #include "engine/on_start_a.h"
-#include "platform/storage/emu/emulator_backend.h"
-#include "platform/sys/clock.h"
+#include "tests/support/emulated_slot.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using slotfixture::faultOn;
+using slotfixture::statusOn;
 
 // A check condition with this sense on every command of the opcode.
-emu::Fault statusOn(uint8_t opcode, emu::SenseCode sense = {0x04, 0x44, 0x00}) {
-    emu::Fault f;
-    f.opcode = opcode;
-    f.times = 0;
+emu::Fault statusWithSense(uint8_t opcode, emu::SenseCode sense) {
+    emu::Fault f = statusOn(opcode, {}, 1, 0);
     f.sense = sense;
     return f;
 }
 
-emu::Fault pulledAt(uint8_t opcode) {
-    emu::Fault f;
-    f.kind = emu::FaultKind::kPull;
-    f.opcode = opcode;
-    return f;
-}
-
-// One emulated drive, factory-new, in slot 0 with all its letters; a QC parameter setting.
-class TestInitOnDrive : public ::testing::Test {
+// The slot's drive with a QC parameter setting.
+class TestInitOnDrive : public slotfixture::EmulatedSlot {
 public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "txk-init-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
-        auto backend = std::make_unique<plat::storage::EmulatorBackend>((dir_ / "drives").string(), 1);
-        emulator_ = backend.get();
-        plat::storage::installBackend(std::move(backend));
-        ParameterData.Reset();
-        ParameterData.ParameterFilePath = (dir_ / "p.ini").string();
+        EmulatedSlot::SetUp();
         ParameterData.TestOptions.Mode = 3;
         ParameterData.FC1 = 0x02;  // what a factory-new drive reports
         ParameterData.FC2 = 0x01;
-        std::ofstream(dir_ / "p.ini") << "[Misc]\n";
-        fillSlot();
     }
-    void TearDown() override {
-        plat::storage::installBackend(nullptr);
-        fs::remove_all(dir_);
-    }
-    void fillSlot() {
-        SlotTable.Reset();
-        TSlotData& rec = SlotTable.Slots[0];
-        rec.SlotIndex = 0;
-        uint32_t mask = plat::storage::backend().presentLetters();
-        for (char c = 'A'; c <= 'Z'; ++c)
-            if (mask & plat::storage::letterBit(c)) rec.DriveLetters[rec.LetterCount++] = static_cast<uint8_t>(c);
-    }
-    void writeParameters(const std::string& text) { std::ofstream(dir_ / "p.ini") << text; }
-    void strike(const emu::Fault& fault) { emulator_->farm().drive(0).addFault(fault); }
     int runInit(uint8_t qc = 1) {
         COnStart_A sequencer(0, qc);
         sequencer.Options = ParameterData.TestOptions;
@@ -70,10 +35,6 @@ public:
         return result;
     }
 
-    plat::VirtualClock clock_;
-    plat::ScopedClock useClock_{clock_};
-    fs::path dir_;
-    plat::storage::EmulatorBackend* emulator_ = nullptr;
     uint32_t sectorsPerBlock_ = 0;
 };
 
@@ -99,11 +60,11 @@ struct Refusal {
 TEST_F(TestInitOnDrive, Refusals) {
     const Refusal cases[] = {
         {"READ CAPACITY fails: no error code",
-         [](TestInitOnDrive& t) { t.strike(statusOn(0x25)); }, 2, 0},
+         [](TestInitOnDrive& t) { t.strike(statusOn(0x25, {}, 1, 0)); }, 2, 0},
         {"the drive is gone by TEST UNIT READY",
-         [](TestInitOnDrive& t) { t.strike(pulledAt(0x00)); }, 8, 3015},
+         [](TestInitOnDrive& t) { t.strike(faultOn(emu::FaultKind::kPull, 0x00)); }, 8, 3015},
         {"no medium",
-         [](TestInitOnDrive& t) { t.strike(statusOn(0x00, {0x02, 0x3A, 0x00})); }, 8, 3014},
+         [](TestInitOnDrive& t) { t.strike(statusWithSense(0x00, {0x02, 0x3A, 0x00})); }, 8, 3014},
         {"flash type differs from the parameter file",
          [](TestInitOnDrive&) { ParameterData.FC1 = 0x03; }, 3, 3013},
         {"a target mode the sequences do not know",
