@@ -32,6 +32,8 @@ TResultCounters ReadResultCounters(const std::string& resultFile) {
 
 TResultCounters CountJobResult(const std::string& resultFile, bool passed) {
     std::lock_guard<std::mutex> serialised(counterFiles);
+    // Two tool processes on one computer count into the same file of the day.
+    plat::ini::FileLock acrossProcesses(resultFile);
     TResultCounters counters{readCounter(resultFile, "Good"), readCounter(resultFile, "Bad")};
     if (passed) {
         writeNumber(resultFile, kCounters, "Good", ++counters.Good);
@@ -53,6 +55,7 @@ bool ResetResultCountersOnNewDay(const std::string& resultFile, bool qc, const p
                               {"Month", today.month, qc ? 10 : 0},
                               {"Day", today.day, qc ? 6 : 0}};
     std::lock_guard<std::mutex> serialised(counterFiles);
+    plat::ini::FileLock acrossProcesses(resultFile);
     bool differed = false;
     for (const DatePart& part : parts) {
         if (static_cast<int>(plat::ini::readInt(resultFile, kDate, part.key, part.missing)) != part.today) {

@@ -1,8 +1,10 @@
 // The Good and Bad counters of a result file ("Result-" for production and preformat jobs,
 // "QcResult-" for QC jobs): an INI file with [Card Status] "Good" and "Bad" and the [Date] the
-// counters belong to. Every read-modify-write of a counter file is serialised within the process,
-// and none of these calls waits for anything else, so the window's thread may call them while
-// jobs that hold the run lock of the counters wait for the window.
+// counters belong to. Every read-modify-write of a counter file is serialised within the process
+// and, through a lock file beside it, across processes (two tool processes on one computer count
+// into the same file). None of these calls waits for anything else in the process, so the
+// window's thread may call them while jobs that hold the run lock of the counters wait for the
+// window.
 #pragma once
 
 #include <string>

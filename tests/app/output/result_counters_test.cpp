@@ -1,6 +1,9 @@
 #include "app/output/result_counters.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <thread>
 #include <vector>
 
@@ -61,6 +64,18 @@ TEST_F(ResultFile, SixteenJobsCountingAtOnceLoseNoCount) {
     TResultCounters c = ReadResultCounters(path);
     EXPECT_EQ(c.Good, 120);
     EXPECT_EQ(c.Bad, 40);
+}
+
+TEST_F(ResultFile, TwoProcessesCountingAtOnceLoseNoCount) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    for (int i = 0; i < 200; ++i) CountJobResult(path, child != 0);
+    if (child == 0) _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    TResultCounters c = ReadResultCounters(path);
+    EXPECT_EQ(c.Good, 200);
+    EXPECT_EQ(c.Bad, 200);
 }
 
 TEST_F(ResultFile, DailyReset) {
