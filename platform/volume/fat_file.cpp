@@ -16,7 +16,8 @@ uint32_t FatFile::read(uint8_t* buffer, uint32_t bytes) {
     const size_t clusterBytes = clusterData_.size();
     while (done < bytes && position_ < size_) {
         const size_t inCluster = size_t(position_ % clusterBytes);
-        if (inCluster == 0 && position_ != 0) {
+        // The next cluster once this one is used up; never past the end of the chain.
+        if (inCluster == 0 && position_ != 0 && loaded_) {
             cluster_ = view_.nextCluster(cluster_);
             loaded_ = false;
         }

@@ -20,6 +20,7 @@ public:
 
     bool read(uint64_t sector, uint64_t count, uint8_t* buffer) const {
         if (sector > kSectors || count > kSectors - sector) return false;
+        if (count == 0) return true;
         const uint64_t begin = sector * kSectorBytes;
         const uint64_t bytes = count * kSectorBytes;
         const uint64_t present = begin < size_ ? std::min<uint64_t>(size_ - begin, bytes) : 0;

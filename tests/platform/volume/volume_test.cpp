@@ -37,6 +37,14 @@ protected:
         std::fstream out(image, std::ios::in | std::ios::out | std::ios::binary);
         out.write(reinterpret_cast<const char*>(mbr.data()), 512);
     }
+    // Entry `cluster` of the first FAT of a FAT16 volume at sector 0.
+    void putFat16(uint32_t cluster, uint16_t value) {
+        const uint32_t fatStart = le16(readSectors(image, 0, 1).data() + 14);
+        const uint8_t bytes[2] = {uint8_t(value), uint8_t(value >> 8)};
+        std::fstream out(image, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(std::streamoff(fatStart) * 512 + cluster * 2);
+        out.write(reinterpret_cast<const char*>(bytes), 2);
+    }
     void TearDown() override { plat::storage::installBackend(nullptr); }
 
     // Free clusters and cluster size as mtools reports them.
@@ -112,6 +120,32 @@ INSTANTIATE_TEST_SUITE_P(Types, ToolMadeVolumes,
                                            ToolCase{"Fat32", "-F 32", 140000, 32, 0},
                                            ToolCase{"Fat32Partitioned", "-F 32", 200000, 32, 2048}),
                          [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
+
+// A chain that ends before the file does: the cluster after its end mark is never read, even
+// where the FAT holds an entry for that mark.
+TEST_F(VolumeFixture, AFileReadStopsAtTheEndOfAChainShorterThanItsSize) {
+    makeImage(image, 20000);
+    ASSERT_EQ(run("mkfs.fat -F 16 -s 1 " + quote(image)).status, 0);
+    writeFile(folder / "big.bin", std::string(3000, 'b'));
+    ASSERT_EQ(run("mcopy -i " + quote(image) + " " + quote(folder / "big.bin") + " ::/").status, 0);
+    attach();
+    auto info = plat::volume::volumeInformation('G');
+    auto entry = plat::volume::findEntry("G:\\big.bin");
+    ASSERT_TRUE(info && entry);
+    const uint32_t pastTheEnd = uint32_t(info->totalClusters + 2);
+    putFat16(entry->firstCluster, uint16_t(pastTheEnd));
+    putFat16(pastTheEnd, uint16_t(entry->firstCluster));
+
+    auto view = plat::volume::openLetter('G');
+    ASSERT_TRUE(view);
+    auto file = view->openFile("big.bin");
+    ASSERT_TRUE(file);
+    uint8_t buffer[4096];
+    EXPECT_EQ(file->read(buffer, sizeof buffer), 512u);
+    EXPECT_EQ(file->read(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(file->read(buffer, sizeof buffer), 0u);
+    EXPECT_FALSE(view->readFile("big.bin"));
+}
 
 TEST_F(VolumeFixture, SeesWhatTheFormatterAndTheCopierWrote) {
     struct Case {
