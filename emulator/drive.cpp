@@ -8,6 +8,7 @@
 #include "emulator/bytes.h"
 #include "emulator/commands.h"
 #include "emulator/factory.h"
+#include "emulator/transfer_count.h"
 
 namespace emu {
 namespace {
@@ -86,6 +87,7 @@ Reply Drive::execute(uint8_t lun, uint64_t plugId, const Command& command) {
         entry.status = reply.status;
         entry.transferred = reply.transferred;
         log_.add(entry);
+        countTransfer(entry.direction, entry.transferred);
         changed = c.presenceChanged;
         c.presenceChanged = false;
     }
