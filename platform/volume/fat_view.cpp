@@ -58,6 +58,10 @@ bool FatView::load(uint64_t volumeStart) {
     const uint32_t rootSectors = (rootEntries * 32 + bytesPerSector - 1) / bytesPerSector;
     const uint64_t meta = reserved + uint64_t(fats) * fatSize + rootSectors;
     if (fatSize == 0 || meta >= total) return false;
+    // A volume that ends beyond its drive is damaged: its FAT is not read (it could claim
+    // gigabytes), and no more clusters are counted than the drive holds.
+    uint8_t last[512];
+    if (!source_->read(volumeStart + total * scale - 1, 1, last)) return false;
 
     info_ = {};
     info_.bytesPerSector = bytesPerSector;

@@ -2,6 +2,8 @@
 // formatter and copier wrote.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <regex>
 
@@ -145,6 +147,16 @@ TEST_F(VolumeFixture, AFileReadStopsAtTheEndOfAChainShorterThanItsSize) {
     EXPECT_EQ(file->read(buffer, sizeof buffer), 0u);
     EXPECT_EQ(file->read(buffer, sizeof buffer), 0u);
     EXPECT_FALSE(view->readFile("big.bin"));
+}
+
+TEST_F(VolumeFixture, AVolumeLargerThanItsDriveIsNone) {
+    makeImage(image, 140000);
+    ASSERT_EQ(run("mkfs.fat -F 32 " + quote(image)).status, 0);
+    attach();
+    ASSERT_TRUE(plat::volume::volumeInformation('G'));
+    ASSERT_EQ(::truncate(image.c_str(), 120000 * 512), 0);
+    EXPECT_FALSE(plat::volume::volumeInformation('G'));
+    EXPECT_FALSE(plat::volume::listFolder("G:\\"));
 }
 
 TEST_F(VolumeFixture, SeesWhatTheFormatterAndTheCopierWrote) {
