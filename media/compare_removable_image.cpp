@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "media/compare_support.h"
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr uint32_t kEndOfChain = 0x0FFFFFFF;
+// A directory holds at most 65536 entries of 32 bytes.
+constexpr uint32_t kMaxDirectorySectors = 65536 * 32 / 512;
 
 // The boot sector of a removable image: sector 0, or the partition's when sector 0 is an MBR.
 // 0 (isFat tells whether one was found); 4-8 as the compare's codes.
@@ -69,10 +72,13 @@ int compareFatImage(SectorDisk& disk, const char* path, uint32_t partitionStart,
     if (cluster < 2 || (cluster != kEndOfChain && cluster >= drive.ClusterCount + 2))
         return compareFailure(error, kErrFatInformation, 19);
     auto clusterSector = [&](uint32_t c) { return drive.FirstDataSector + (c - 2) * drive.SectorsPerCluster; };
+    // A longer root chain is damaged (a loop, most likely), however many clusters the volume claims.
+    const uint32_t maxSteps =
+        std::min(drive.ClusterCount, (kMaxDirectorySectors + drive.SectorsPerCluster - 1) / drive.SectorsPerCluster);
     uint32_t steps = 0;
     uint32_t lastEnd = clusterSector(cluster);
     for (;;) {
-        if (++steps > drive.ClusterCount) return compareFailure(error, kErrFatInformation, 24);
+        if (++steps > maxSteps) return compareFailure(error, kErrFatInformation, 24);
         if (int r = rootRegion(clusterSector(cluster), drive.SectorsPerCluster, 20)) return r;
         lastEnd = clusterSector(cluster) + drive.SectorsPerCluster;
         uint32_t next = 0;

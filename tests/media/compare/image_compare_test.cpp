@@ -2,6 +2,7 @@
 // the skipped bytes, and fails on any other changed byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -114,6 +115,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ByteChange{"FileData", 0, 1, ByteChange::kFileData, 7, 25},
                       ByteChange{"Fat32FileData", 1, 0, ByteChange::kFileData, 7, 25}),
     [](const ::testing::TestParamInfo<ByteChange>& info) { return std::string(info.param.name); });
+
+// A FAT32 root directory whose cluster chain loops (3, 4, 3, ...) on a volume that claims 2^32
+// sectors: found within the clusters a directory can fill, not after every cluster claimed.
+TEST_F(CompareFixture, Fat32RootChainThatLoopsFailsWithoutWalkingTheClaimedVolume) {
+    std::vector<uint8_t> bytes(5 * 512, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
+    };
+    bytes[0] = 0xEB;
+    bytes[12] = 2;   // 512 bytes per sector
+    bytes[13] = 1;   // sectors per cluster
+    bytes[14] = 1;   // reserved sectors
+    bytes[16] = 1;   // FATs
+    put32(32, 0xFFFFFFFF);
+    put32(36, 1);    // sectors per FAT
+    put32(44, 3);    // root cluster
+    std::memcpy(&bytes[82], "FAT32   ", 8);
+    bytes[510] = 0x55;
+    bytes[511] = 0xAA;
+    put32(512 + 3 * 4, 4);
+    put32(512 + 4 * 4, 3);
+    const std::string image = folder / "loop.img";
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    MemoryDisk drive = driveWith(image);
+    EXPECT_EQ(compareSourceImageRM(drive, image.c_str(), &error), 24);
+    EXPECT_EQ(error, kErrFatInformation);
+}
 
 TEST_F(CompareFixture, RawImageComparesEveryByteItHas) {
     const std::string image = folder / "cd.iso";
