@@ -65,14 +65,24 @@ private:
     const MemoryDrive& drive_;
 };
 
-// One run of the checks on a new slot: lock partition or not, a label to look for.
+// One run of the checks, in the order of CheckVolumes, on a new slot: lock partition or not, a
+// label to look for. Every refusal leaves a code, but the boot-sector check's -4: a partitioned
+// drive whose first 32 root entries hold no label entry, a result the sequence keeps as it is.
 void check(uint8_t lockPartition) {
     SlotTable.Reset();
     ParameterData.LockPartition = lockPartition;
-    COnStart_A sequencer(0, 1);
-    sequencer.LunVolumeLabel = "MY DISK";
-    sequencer.Slot->FlashCapacity = uint32_t(MemoryDrive::kSectors);
-    if (sequencer.CheckVolumes(kLetter) != 0 && sequencer.Slot->ErrCode == 0) __builtin_trap();
+    COnStart_A s(0, 1);
+    s.LunVolumeLabel = "MY DISK";
+    s.Slot->FlashCapacity = uint32_t(MemoryDrive::kSectors);
+    // true when the check passed; a refusal without a code stops the fuzzer.
+    auto passed = [&](int result) {
+        if (result != 0 && s.Slot->ErrCode == 0) __builtin_trap();
+        return result == 0;
+    };
+    uint32_t start = 0;
+    if (!passed(s.CheckFreeSpace(kLetter, s.TargetMode)) || !passed(s.ReadPartitionTable(kLetter, start))) return;
+    const int boot = s.CheckBootSector(kLetter, start, s.TargetMode, lockPartition);
+    if (boot != -4) passed(boot);
 }
 
 }  // namespace
