@@ -263,6 +263,13 @@ TEST_F(QcRun, FailsACorruptedVolumeWithACode) {
          [](QcRun& t, uint8_t lun, const Fat32& v) {
              t.patch(lun, v.volume, [](uint8_t* d) { putLittle32(d + 36, 0xFFFFFFFF); });
          }},
+        {"a volume of 2^32 sectors with a 16 GB FAT", "mode3_empty.ini",
+         [](QcRun& t, uint8_t lun, const Fat32& v) {
+             t.patch(lun, v.volume, [](uint8_t* d) {
+                 putLittle32(d + 32, 0xFFFFFFFF);
+                 putLittle32(d + 36, 0x02100000);
+             });
+         }},
         {"a boot sector without its signature", "mode7.ini",
          [](QcRun& t, uint8_t lun, const Fat32& v) { t.patch(lun, v.volume, [](uint8_t* d) { d[510] = 0; }); }},
         {"a root directory of noise", "mode7.ini",
