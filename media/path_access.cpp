@@ -10,6 +10,10 @@
 
 namespace {
 
+// Windows' MAX_PATH: a drive path this long or longer names nothing. It also ends the walk of a
+// damaged drive whose folder is its own ancestor.
+constexpr size_t kMaxPath = 260;
+
 class HostReader : public PathAccess::Reader {
 public:
     explicit HostReader(int fd) : fd_(fd) {}
@@ -52,6 +56,7 @@ std::optional<std::vector<PathAccess::Entry>> PathAccess::list(const std::string
     std::vector<Entry> entries;
     std::string rest;
     if (plat::fs::isDrivePath(folder)) {
+        if (folder.size() >= kMaxPath) return std::nullopt;
         plat::volume::FatView* v = view(folder, rest);
         auto listing = v ? v->list(rest) : std::nullopt;
         if (!listing) return std::nullopt;

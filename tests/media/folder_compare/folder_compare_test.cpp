@@ -1,6 +1,9 @@
 // The folder compares between host trees, and between a host tree and the copy on a drive.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+
 #include "media/fat_format.h"
 #include "media/folder_compare.h"
 #include "media/image_disk.h"
@@ -91,6 +94,30 @@ TEST_F(FolderCompareFixture, HostTreeAgainstItsCopyOnADrive) {
     EXPECT_EQ(CompareFolderContent(source.c_str(), "K:"), 3);
     writeFile(source + "/new.txt", "new");
     EXPECT_EQ(CompareFolderSize(source.c_str(), "K:"), 4);
+}
+
+// A drive folder whose first cluster is the FAT32 root's holds itself: the walk of the drive ends
+// where Windows' path limit would end it, with the compare's result.
+TEST_F(FolderCompareFixture, ADriveFolderThatHoldsItselfEndsTheWalk) {
+    const std::string image = makeImage(folder / "loop.img", 140000);
+    ASSERT_EQ(run("mkfs.fat -F 32 " + quote(image)).status, 0);
+    ASSERT_EQ(run("mmd -i " + quote(image) + " ::/LOOP").status, 0);
+    const std::vector<uint8_t> boot = readSectors(image, 0, 1);
+    const uint32_t rootSector = le16(&boot[14]) + boot[16] * le32(&boot[36]);
+    std::vector<uint8_t> root = readSectors(image, rootSector, 1);
+    size_t at = 0;
+    while (at < 512 && std::memcmp(&root[at], "LOOP       ", 11) != 0) at += 32;
+    ASSERT_LT(at, 512u);
+    root[at + 20] = root[at + 21] = 0;
+    root[at + 26] = 2;
+    root[at + 27] = 0;
+    std::fstream out(image, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(std::streamoff(rootSector) * 512);
+    out.write(reinterpret_cast<const char*>(root.data()), 512);
+    out.close();
+    plat::storage::installBackend(std::make_unique<ImageBackend>('K', image));
+
+    EXPECT_EQ(CompareFolderSize("K:", (folder / "empty").c_str()), 3);
 }
 
 }  // namespace
