@@ -1,11 +1,13 @@
 // The QC volume checks (free space, partition table, boot sector, label, file-system type) of a
-// drive holding the input, on drive letter D through the device layer's sector reads. A drive
-// the checks refuse must leave its error code in the slot.
+// drive holding the input, on drive letter D through the device layer's sector reads, and the
+// folder-size compare's walk of the drive's tree. A drive the checks refuse must leave its error
+// code in the slot.
 #include <cstring>
 #include <memory>
 
 #include "app/records/globals.h"
 #include "engine/on_start_a.h"
+#include "media/folder_compare.h"
 #include "platform/storage/storage.h"
 #include "platform/sys/clock.h"
 #include "tests/fuzz/memory_drive.h"
@@ -94,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::storage::installBackend(std::make_unique<DriveBackend>(drive));
     check(0);
     check(1);
+    CompareFolderSize("D:", "/nonexistent");  // the walk of the drive, against no host folder
     plat::storage::installBackend(nullptr);
     return 0;
 }
