@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -30,7 +31,8 @@ protected:
         std::ofstream(path_) << parameters;
         return GetTargetCapacity(&slot, path_, nullptr, cluster);
     }
-    std::string path_ = (std::filesystem::temp_directory_path() / "txk-target-capacity.ini").string();
+    std::string path_ = (std::filesystem::temp_directory_path() /
+                          ("txk-target-capacity-" + std::to_string(getpid()) + ".ini")).string();
 };
 
 TEST_F(TargetCapacity, ClassesAndTheFileSystemsOwnSectors) {
