@@ -47,7 +47,11 @@ void HeadlessBackend::opened(Dialog& dialog) {
     if (!box) {
         return;
     }
-    print("[" + box->title() + "] " + oneLine(box->text()));
+    std::string line = "[";
+    line += box->title();
+    line += "] ";
+    line += oneLine(box->text());
+    print(line);
     std::lock_guard<std::mutex> guard(lock_);
     openBoxes_.emplace_back(box, boxes_.size());
     boxes_.push_back({box->text(), box->title(), box->style(), 0});
