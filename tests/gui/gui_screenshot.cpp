@@ -18,6 +18,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/event_loop.h"
+#include "tests/gui/screenshot.h"
 #include "platform/sys/messagebox.h"
 #include "platform/ui/fltk/fltk_backend.h"
 #include "platform/ui/headless/driver.h"
@@ -29,23 +30,7 @@ namespace {
 
 const ui::Color kRed = ui::rgb(255, 0, 0), kGreen = ui::rgb(0, 255, 0);
 
-// The colour of one screen pixel of the screenshot, as "#RRGGBB".
-std::string pixelAt(const std::string& png, int x, int y) {
-    std::string command = "convert '" + png + "' -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
-                          " -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\\{6\\}' | head -1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[64];
-        while (fgets(buffer, sizeof buffer, pipe)) {
-            out += buffer;
-        }
-        pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
-        out.pop_back();
-    }
-    return out;
-}
+using guitest::pixelAt;
 
 class SampleWindow : public ui::Dialog {
 public:
@@ -93,8 +78,7 @@ public:
         if (id == 1) {
             killTimer(1);
             Fl::flush();
-            std::string command = "xwd -root -silent | convert xwd:- '" + png_ + "'";
-            bool saved = std::system(command.c_str()) == 0;
+            bool saved = guitest::saveScreen(png_);
             if (!saved || !drawn()) {
                 endDialog(1);
                 return;

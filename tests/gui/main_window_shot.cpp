@@ -11,28 +11,14 @@
 #include "app/window/main_window.h"
 #include "app/window/window_icons.h"
 #include "platform/ui/event_loop.h"
+#include "tests/gui/screenshot.h"
 #include "platform/ui/fltk/fltk_backend.h"
 
 namespace ui = plat::ui;
 
 namespace {
 
-std::string pixelAt(const std::string& png, int x, int y) {
-    std::string command = "convert '" + png + "' -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
-                          " -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\\{6\\}' | head -1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[64];
-        while (fgets(buffer, sizeof buffer, pipe)) {
-            out += buffer;
-        }
-        pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
-        out.pop_back();
-    }
-    return out;
-}
+using guitest::pixelAt;
 
 // Takes the screenshot once the window has been shown for a while, then closes the window.
 class Shooter : public ui::TimerTarget {
@@ -41,8 +27,7 @@ public:
     void onTimer(int) override {
         ui::loop().killTimer(this, 1);
         Fl::flush();
-        std::string command = "xwd -root -silent | convert xwd:- '" + png_ + "'";
-        bool saved = std::system(command.c_str()) == 0;
+        bool saved = guitest::saveScreen(png_);
         bool grey = true;
         for (int slot : {0, 15}) {
             ui::Rect r = window_.SlotBoxes[slot]->rect();
