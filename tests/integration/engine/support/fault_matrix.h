@@ -1,0 +1,35 @@
+// A fault matrix: each row is a step of a sequence and the faults one drive of sixteen meets
+// while that step runs. The Start must fail that drive alone, with the error of the step, count
+// and log every job once, and come to its end.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emulator/fault_plan.h"
+#include "tests/integration/engine/support/start_run.h"
+
+namespace integration {
+
+inline constexpr int kMatrixDrives = 16;
+inline constexpr int kFaultyDrive = 5;
+
+struct StepFault {
+    const char* step;
+    int workType;                   // the phase whose jobs meet the faults
+    std::vector<emu::Fault> faults;
+    uint16_t error;                 // the error number the faulty slot ends with
+};
+
+// A fault on the commands with this operation code (and sub-operation, CDB byte 1): the nth
+// matching one and times - 1 more (0: every one from the nth).
+emu::Fault Strike(emu::FaultKind kind, uint8_t opcode, std::optional<uint8_t> subcode = {}, int nth = 1,
+                  int times = 0);
+
+// Arms row's faults on kFaultyDrive before its phase, runs one Start with parameterFile and
+// checks the rules of the matrix with gtest expectations.
+void ExpectOnlyTheFaultyDriveFails(StartRun& run, const std::string& parameterFile, const StepFault& row);
+
+}  // namespace integration
