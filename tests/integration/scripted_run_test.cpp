@@ -1,46 +1,18 @@
 // Whole scripted runs through the two programs: headless, on emulated drives kept in a folder of
 // the test's own, a production Start and then a QC Start of the same drives.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
 #include "platform/ini/ini.h"
+#include "tests/integration/program_run.h"
 
-namespace fs = std::filesystem;
-
-class ScriptedRunTest : public ::testing::Test {
+class ScriptedRunTest : public ProgramRunTest {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "txk-scripted-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
+        ProgramRunTest::SetUp();
         const fs::path fixtures = fs::path(std::getenv("TXK_FIXTURES")) / "window";
         fs::copy_file(fixtures / "mp.ini", dir_ / "mp.ini");
         fs::copy_file(fixtures / "qc.ini", dir_ / "QC.ini");
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs the program in the test's folder with the operator script; its output and exit code.
-    std::pair<std::string, int> runProgram(const char* program, const std::string& script, int drives) {
-        std::ofstream(dir_ / "operator.txt") << script;
-        const std::string command = "cd '" + dir_.string() + "' && TMPDIR='" + dir_.string() +
-                                    "' TXK461_DEVICES='emulator:" + (dir_ / "drives").string() + ":" +
-                                    std::to_string(drives) + "' TXK461_UI=headless TXK461_OPERATOR=operator.txt '" +
-                                    program + "' 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-        const int status = pclose(pipe);
-        return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    }
-
-    fs::path dir_;
 };
 
 TEST_F(ScriptedRunTest, EachProgramPrintsTheResultOfEverySlot) {

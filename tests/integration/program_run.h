@@ -1,0 +1,57 @@
+// Runs of the two programs themselves, headless, on emulated drives kept in a folder of the
+// test's own, with the operator's part played by a script.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+class ProgramRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "txk-scripted-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the program in the test's folder with the operator script and the program's arguments;
+    // its output and exit code.
+    std::pair<std::string, int> runProgram(const char* program, const std::string& script, int drives,
+                                           const std::string& arguments = "") {
+        std::ofstream(dir_ / "operator.txt") << script;
+        const std::string command = "cd '" + dir_.string() + "' && TMPDIR='" + dir_.string() +
+                                    "' TXK461_DEVICES='emulator:" + (dir_ / "drives").string() + ":" +
+                                    std::to_string(drives) + "' TXK461_UI=headless TXK461_OPERATOR=operator.txt '" +
+                                    program + "' " + arguments + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        const int status = pclose(pipe);
+        return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+
+    // The lines of the log files (LOGFILE or QCLOGFILE) the programs wrote into the report folder.
+    std::vector<std::string> logLines(const std::string& kind) const {
+        std::vector<std::string> lines;
+        const fs::path reports = dir_ / "Reports";
+        if (!fs::exists(reports)) return lines;
+        for (const auto& entry : fs::directory_iterator(reports)) {
+            if (entry.path().filename().string().rfind(kind + "-", 0) != 0) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+        }
+        return lines;
+    }
+
+    fs::path dir_;
+};

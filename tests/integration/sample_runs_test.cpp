@@ -1,0 +1,69 @@
+// The line's day with the sample parameter files, through the two programs themselves: sixteen
+// drives built by production and passed by QC, a second production run on the same drives, and
+// QC refusing drives that production never built.
+#include <string>
+
+#include "tests/integration/program_run.h"
+
+namespace {
+
+constexpr int kDrives = 16;
+constexpr const char* kStart = "click 1004\nwait idle\nquit\n";
+
+class SampleRunTest : public ProgramRunTest {
+protected:
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        fs::copy(TXK_SAMPLES_DIR, dir_, fs::copy_options::recursive);
+    }
+
+    void produce() {
+        auto [out, code] = runProgram(TXK_PROGRAM_W5, kStart, kDrives, "'INI:.\\production.ini'");
+        ASSERT_EQ(code, 0) << out;
+    }
+    void check() {
+        auto [out, code] = runProgram(TXK_PROGRAM_W6, kStart, kDrives, "'INI:.\\qc.ini'");
+        ASSERT_EQ(code, 0) << out;
+    }
+};
+
+int CountWith(const std::vector<std::string>& lines, const std::string& text) {
+    int count = 0;
+    for (const std::string& line : lines) count += line.find(text) != std::string::npos;
+    return count;
+}
+
+// Every line a PASS and every drive letter once.
+void ExpectEveryDrivePassedOnce(const std::vector<std::string>& lines, int runs) {
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kDrives * runs));
+    EXPECT_EQ(CountWith(lines, "Status: PASS\r"), kDrives * runs);
+    for (int n = 0; n < kDrives; ++n) {
+        const std::string drive = std::string("Drive: ") + static_cast<char>('D' + n) + ",";
+        EXPECT_EQ(CountWith(lines, drive), runs) << drive;
+    }
+}
+
+TEST_F(SampleRunTest, ProductionBuildsSixteenDrivesThatQcPasses) {
+    produce();
+    ExpectEveryDrivePassedOnce(logLines("LOGFILE"), 1);
+    check();
+    ExpectEveryDrivePassedOnce(logLines("QCLOGFILE"), 1);
+}
+
+TEST_F(SampleRunTest, DrivesBuiltOnceAreBuiltAgainAndStillPassQc) {
+    produce();
+    produce();
+    ExpectEveryDrivePassedOnce(logLines("LOGFILE"), 2);
+    check();
+    ExpectEveryDrivePassedOnce(logLines("QCLOGFILE"), 1);
+}
+
+TEST_F(SampleRunTest, QcFailsEveryDriveProductionNeverBuilt) {
+    check();
+    const std::vector<std::string> lines = logLines("QCLOGFILE");
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kDrives));
+    EXPECT_EQ(CountWith(lines, "Status: Fail ("), kDrives);
+    EXPECT_EQ(CountWith(lines, "Status: Fail (0000)"), 0);
+}
+
+}  // namespace
