@@ -58,4 +58,7 @@ TEST_F(ScriptedRunTest, TheOperatorFlipsTheSwitchWhenTheLockTestAsks) {
     EXPECT_LT(out.find("slot 1: D: LockTest..."), unlock) << out;
     EXPECT_GT(out.find("slot 1: Drive: D / "), unlock) << out;
     EXPECT_GT(out.find("slot 2: Drive: E / "), unlock) << out;
+    const std::vector<std::string> lines = logLines("LOGFILE");
+    ASSERT_EQ(lines.size(), 2u) << out;
+    for (const std::string& line : lines) EXPECT_NE(line.find("Status: PASS\r"), std::string::npos) << line;
 }
