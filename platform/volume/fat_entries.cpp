@@ -4,13 +4,6 @@
 
 namespace plat::volume {
 
-uint32_t u16At(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-uint32_t u32At(const uint8_t* p) {
-    return u16At(p) | u16At(p + 2) << 16;
-}
-
 std::string lowered(std::string text) {
     for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;

@@ -10,8 +10,9 @@
 
 namespace plat::volume {
 
-uint32_t u16At(const uint8_t* p);
-uint32_t u32At(const uint8_t* p);
+// Inline: the FAT scans read every entry of the table through these.
+inline uint32_t u16At(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+inline uint32_t u32At(const uint8_t* p) { return u16At(p) | u16At(p + 2) << 16; }
 std::string lowered(std::string text);
 
 // The entries of a directory's bytes up to its end mark, without "." and ".."; the first label

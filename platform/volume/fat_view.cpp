@@ -81,13 +81,29 @@ bool FatView::load(uint64_t volumeStart) {
     const uint64_t fatBytesNeeded = (info_.totalClusters + 2) * info_.fatBits / 8 + 2;
     const uint32_t fatSectorsToRead = uint32_t((fatBytesNeeded + 511) / 512);
     if (fatSectorsToRead > uint64_t(fatSize) * scale) return false;
-    fat_.assign(size_t(fatSectorsToRead) * 512, 0);
-    if (!source_->read(fatStart_, fatSectorsToRead, fat_.data())) return false;
+    // Every byte is read from the drive: no zero-fill first.
+    fat_.reset(new uint8_t[size_t(fatSectorsToRead) * 512]);
+    if (!source_->read(fatStart_, fatSectorsToRead, fat_.get())) return false;
 
-    for (uint32_t c = 2; c < info_.totalClusters + 2; ++c)
-        if (nextCluster(c) == 0) ++info_.freeClusters;
+    info_.freeClusters = countFreeClusters();
     if (auto root = directoryBytes(rootCluster_)) parseEntries(*root, &info_.label);
     return true;
+}
+
+// A plain scan of the entries rather than nextCluster per cluster: the table of a large volume
+// holds hundreds of thousands of them, and every view of a drive counts them again.
+uint64_t FatView::countFreeClusters() const {
+    const uint64_t end = info_.totalClusters + 2;
+    const uint8_t* fat = fat_.get();
+    uint64_t free = 0;
+    if (info_.fatBits == 32) {
+        for (uint64_t c = 2; c < end; ++c) free += (u32At(fat + c * 4) & 0x0FFFFFFF) == 0;
+    } else if (info_.fatBits == 16) {
+        for (uint64_t c = 2; c < end; ++c) free += u16At(fat + c * 2) == 0;
+    } else {
+        for (uint64_t c = 2; c < end; ++c) free += nextCluster(uint32_t(c)) == 0;
+    }
+    return free;
 }
 
 uint32_t FatView::nextCluster(uint32_t cluster) const {
@@ -105,19 +121,33 @@ bool FatView::isEndOfChain(uint32_t value) const {
     return value < 2 || value >= bad || value >= info_.totalClusters + 2;
 }
 
-bool FatView::readCluster(uint32_t cluster, uint8_t* buffer) {
-    const uint32_t clusterSectors = info_.sectorsPerCluster * (info_.bytesPerSector / 512);
-    return source_->read(dataStart_ + uint64_t(cluster - 2) * clusterSectors, clusterSectors, buffer);
+uint32_t FatView::runLength(uint32_t first, uint64_t most) const {
+    uint32_t length = 1;
+    for (uint32_t c = first; length < most; ++length, ++c) {
+        const uint32_t next = nextCluster(c);
+        if (next != c + 1 || isEndOfChain(next)) break;
+    }
+    return length;
 }
 
+bool FatView::readClusters(uint32_t first, uint32_t count, uint8_t* buffer) {
+    const uint32_t clusterSectors = info_.sectorsPerCluster * (info_.bytesPerSector / 512);
+    return source_->read(dataStart_ + uint64_t(first - 2) * clusterSectors, count * clusterSectors, buffer);
+}
+
+// The clusters a byte count needs, each run of consecutive clusters in one read.
 std::optional<std::vector<uint8_t>> FatView::readChain(uint32_t first, uint64_t limit) {
     std::vector<uint8_t> bytes;
     const size_t clusterBytes = size_t(info_.sectorsPerCluster) * info_.bytesPerSector;
+    const uint64_t wanted = (limit + clusterBytes - 1) / clusterBytes;
     uint64_t steps = 0;
-    for (uint32_t c = first; !isEndOfChain(c) && bytes.size() < limit; c = nextCluster(c)) {
-        if (++steps > info_.totalClusters) return std::nullopt;  // a loop in the chain
-        bytes.resize(bytes.size() + clusterBytes);
-        if (!readCluster(c, bytes.data() + bytes.size() - clusterBytes)) return std::nullopt;
+    for (uint32_t c = first; !isEndOfChain(c) && steps < wanted;) {
+        const uint32_t run = runLength(c, wanted - steps);
+        steps += run;
+        if (steps > info_.totalClusters) return std::nullopt;  // a loop in the chain
+        bytes.resize(bytes.size() + run * clusterBytes);
+        if (!readClusters(c, run, bytes.data() + bytes.size() - run * clusterBytes)) return std::nullopt;
+        c = nextCluster(c + run - 1);
     }
     return bytes;
 }

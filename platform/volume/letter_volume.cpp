@@ -23,17 +23,23 @@ public:
         return blockLength_ >= 512 && blockLength_ % 512 == 0 && blockLength_ <= storage::kMaxTransfer;
     }
 
+    // Whole blocks are read straight into the caller's buffer; only a block that the range cuts
+    // (2048-byte blocks) goes through a piece buffer.
     bool read(uint64_t sector, uint32_t count, uint8_t* buffer) override {
         const uint32_t scale = blockLength_ / 512;
         const uint32_t blocksPerCommand = storage::kMaxTransfer / blockLength_;
-        std::vector<uint8_t> piece(storage::kMaxTransfer);
         while (count > 0) {
             const uint64_t block = sector / scale;
             const uint32_t skip = uint32_t(sector % scale);
             const uint32_t blocks = std::min<uint64_t>(blocksPerCommand, (skip + count + scale - 1) / scale);
-            if (!readBlocks(block, blocks, piece.data())) return false;
             const uint32_t take = std::min(count, blocks * scale - skip);
-            std::memcpy(buffer, piece.data() + size_t(skip) * 512, size_t(take) * 512);
+            if (take == blocks * scale) {
+                if (!readBlocks(block, blocks, buffer)) return false;
+            } else {
+                piece_.resize(storage::kMaxTransfer);
+                if (!readBlocks(block, blocks, piece_.data())) return false;
+                std::memcpy(buffer, piece_.data() + size_t(skip) * 512, size_t(take) * 512);
+            }
             buffer += size_t(take) * 512;
             sector += take;
             count -= take;
@@ -52,6 +58,7 @@ private:
 
     std::unique_ptr<storage::Handle> handle_;
     uint32_t blockLength_ = 512;
+    std::vector<uint8_t> piece_;
 };
 
 // "X:\rest" -> 'X' and "rest"; false for texts that are no drive path.

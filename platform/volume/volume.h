@@ -62,7 +62,6 @@ private:
     uint64_t size_;
     uint64_t position_ = 0;
     std::vector<uint8_t> clusterData_;
-    bool loaded_ = false;
 };
 
 class FatView {
@@ -83,9 +82,14 @@ public:
 private:
     friend class FatFile;
     FatView() = default;
-    bool readCluster(uint32_t cluster, uint8_t* buffer);
+    // count consecutive clusters from first.
+    bool readClusters(uint32_t first, uint32_t count, uint8_t* buffer);
     bool load(uint64_t volumeStart);
+    uint64_t countFreeClusters() const;
     uint32_t nextCluster(uint32_t cluster) const;
+    // How many clusters from first (a cluster of a chain) follow each other on the volume and in
+    // its chain, at most `most`.
+    uint32_t runLength(uint32_t first, uint64_t most) const;
     std::optional<std::vector<uint8_t>> readChain(uint32_t first, uint64_t limit);
     std::optional<std::vector<uint8_t>> directoryBytes(uint32_t firstCluster);
     bool isEndOfChain(uint32_t value) const;
@@ -98,7 +102,7 @@ private:
     uint32_t rootSectors_ = 0;
     uint64_t dataStart_ = 0;
     uint32_t rootCluster_ = 0;
-    std::vector<uint8_t> fat_;
+    std::unique_ptr<uint8_t[]> fat_;
 };
 
 // The same for a drive letter through the storage backend (READ CAPACITY and READ(10) on the

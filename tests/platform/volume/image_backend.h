@@ -1,5 +1,6 @@
 // A storage backend with one letter whose sectors are an image file: answers READ CAPACITY(10)
-// and READ(10), as a drive would.
+// and READ(10), as a drive would, in blocks of 512 bytes or of the length given (a CD-ROM's
+// 2048).
 #pragma once
 
 #include <fcntl.h>
@@ -12,29 +13,33 @@
 
 class ImageBackend : public plat::storage::Backend {
 public:
-    ImageBackend(char letter, std::string image) : letter_(letter), image_(std::move(image)) {}
+    ImageBackend(char letter, std::string image, uint32_t blockLength = 512)
+        : letter_(letter), image_(std::move(image)), blockLength_(blockLength) {}
 
     uint32_t presentLetters() override { return plat::storage::letterBit(letter_); }
     std::optional<plat::storage::Identity> identity(char) override { return std::nullopt; }
     std::optional<plat::storage::Identity> physicalIdentity(int) override { return std::nullopt; }
     std::unique_ptr<plat::storage::Handle> openLetter(char letter) override {
         if (letter != letter_) return nullptr;
-        return std::make_unique<ImageHandle>(image_);
+        return std::make_unique<ImageHandle>(image_, blockLength_);
     }
     std::unique_ptr<plat::storage::Handle> openPhysical(int) override { return nullptr; }
 
 private:
     class ImageHandle : public plat::storage::Handle {
     public:
-        explicit ImageHandle(const std::string& image) : fd_(::open(image.c_str(), O_RDONLY)) {}
+        ImageHandle(const std::string& image, uint32_t blockLength)
+            : fd_(::open(image.c_str(), O_RDONLY)), blockLength_(blockLength) {}
         ~ImageHandle() override { ::close(fd_); }
         plat::storage::Reply execute(const plat::storage::Command& c) override {
             plat::storage::Reply reply;
             auto* out = static_cast<uint8_t*>(c.buffer);
             if (c.cdb[0] == 0x25) {
-                const uint32_t last = uint32_t(::lseek(fd_, 0, SEEK_END) / 512 - 1);
-                const uint8_t answer[8] = {
-                    uint8_t(last >> 24), uint8_t(last >> 16), uint8_t(last >> 8), uint8_t(last), 0, 0, 2, 0};
+                const uint32_t last = uint32_t(::lseek(fd_, 0, SEEK_END) / blockLength_ - 1);
+                const uint8_t answer[8] = {uint8_t(last >> 24),         uint8_t(last >> 16),
+                                           uint8_t(last >> 8),          uint8_t(last),
+                                           uint8_t(blockLength_ >> 24), uint8_t(blockLength_ >> 16),
+                                           uint8_t(blockLength_ >> 8),  uint8_t(blockLength_)};
                 std::memcpy(out, answer, 8);
                 reply.transferred = 8;
                 return reply;
@@ -44,7 +49,7 @@ private:
                 return reply;
             }
             const uint64_t lba = uint64_t(c.cdb[2]) << 24 | c.cdb[3] << 16 | c.cdb[4] << 8 | c.cdb[5];
-            const ssize_t got = ::pread(fd_, out, c.length, off_t(lba * 512));
+            const ssize_t got = ::pread(fd_, out, c.length, off_t(lba * blockLength_));
             reply.transferred = got > 0 ? uint32_t(got) : 0;
             if (reply.transferred != c.length) reply.status = 2;
             return reply;
@@ -55,8 +60,10 @@ private:
 
     private:
         int fd_;
+        uint32_t blockLength_;
     };
 
     char letter_;
     std::string image_;
+    uint32_t blockLength_;
 };

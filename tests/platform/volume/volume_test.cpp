@@ -149,6 +149,63 @@ TEST_F(VolumeFixture, AFileReadStopsAtTheEndOfAChainShorterThanItsSize) {
     EXPECT_FALSE(view->readFile("big.bin"));
 }
 
+// A chain that jumps back and forth on the volume reads in chain order, in pieces of any size:
+// runs of consecutive clusters read as one and single clusters give the same bytes.
+TEST_F(VolumeFixture, AFragmentedFileReadsInChainOrderInPiecesOfAnySize) {
+    makeImage(image, 20000);
+    ASSERT_EQ(run("mkfs.fat -F 16 -s 1 " + quote(image)).status, 0);
+    std::string content;
+    for (int c = 0; c < 12; ++c) content += std::string(512, char('a' + c));
+    content.resize(content.size() - 100);
+    writeFile(folder / "frag.bin", content);
+    ASSERT_EQ(run("mcopy -i " + quote(image) + " " + quote(folder / "frag.bin") + " ::/").status, 0);
+    attach();
+    auto entry = plat::volume::findEntry("G:\\frag.bin");
+    ASSERT_TRUE(entry);
+    const uint32_t first = entry->firstCluster;
+    const int order[12] = {0, 1, 2, 3, 8, 9, 10, 4, 5, 6, 7, 11};
+    for (int i = 0; i < 12; ++i) putFat16(first + order[i], i + 1 < 12 ? uint16_t(first + order[i + 1]) : 0xFFFF);
+    std::string expected;
+    for (int i : order) expected += content.substr(size_t(i) * 512, 512);
+
+    auto view = plat::volume::openLetter('G');
+    ASSERT_TRUE(view);
+    for (uint32_t piece : {1u, 100u, 512u, 1000u, 1536u, 4096u, 100000u}) {
+        SCOPED_TRACE(piece);
+        auto file = view->openFile("frag.bin");
+        ASSERT_TRUE(file);
+        std::string read;
+        std::vector<uint8_t> buffer(piece);
+        while (uint32_t n = file->read(buffer.data(), piece)) read.append(buffer.begin(), buffer.begin() + n);
+        EXPECT_TRUE(read == expected);
+    }
+    auto whole = view->readFile("frag.bin");
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(std::string(whole->begin(), whole->end()) == expected);
+}
+
+// Through 2048-byte blocks (a CD-ROM LUN) the view sees what it sees through 512-byte ones: the
+// FAT of this volume begins in the middle of a block.
+TEST_F(VolumeFixture, BlocksOf2048BytesGiveTheSameVolume) {
+    makeImage(image, 20000);
+    ASSERT_EQ(run("mkfs.fat -F 16 -s 1 -R 1 -n BLOCKS " + quote(image)).status, 0);
+    writeFile(folder / "A Long File Name.bin", std::string(3000, 'x') + std::string(3000, 'y'));
+    ASSERT_EQ(run("mcopy -i " + quote(image) + " " + quote(folder / "A Long File Name.bin") + " ::/").status, 0);
+    attach();
+    auto info = plat::volume::volumeInformation('G');
+    auto file = plat::volume::readFile("G:\\a long file name.bin");
+    ASSERT_TRUE(info && file);
+    EXPECT_EQ(std::string(file->begin(), file->end()), std::string(3000, 'x') + std::string(3000, 'y'));
+
+    plat::storage::installBackend(std::make_unique<ImageBackend>('G', image, 2048));
+    auto blockInfo = plat::volume::volumeInformation('G');
+    ASSERT_TRUE(blockInfo);
+    EXPECT_EQ(blockInfo->label, "BLOCKS");
+    EXPECT_EQ(blockInfo->totalClusters, info->totalClusters);
+    EXPECT_EQ(blockInfo->freeClusters, info->freeClusters);
+    EXPECT_EQ(plat::volume::readFile("G:\\a long file name.bin"), file);
+}
+
 TEST_F(VolumeFixture, AVolumeLargerThanItsDriveIsNone) {
     makeImage(image, 140000);
     ASSERT_EQ(run("mkfs.fat -F 32 " + quote(image)).status, 0);
