@@ -160,8 +160,10 @@ int COnStart_A::ReadPartitionTable(uint8_t letter, uint32_t& start) {
     if (NT_ReadWrite(letter, start, 1, sector, 1, 0, 0) != 0) return FailWith(3125, 1);
     if (!CheckMbr(letter, sector)) return 2;
     start += little32(sector + kFirstEntryStart);
+    // A drive that cannot report its sense after the read fails the partition table's read:
+    // "Request sense" has no report code that would name the step.
     uint8_t sense[kSenseDataLength];
-    if (NT_RequestSense(letter, sense) != 0) return FailWith(3179, 3);
+    if (NT_RequestSense(letter, sense) != 0) return FailWith(3125, 3);
     return 0;
 }
 

@@ -1,0 +1,191 @@
+// A fault on one drive of sixteen in each step of a QC Start on drives that production built:
+// that drive alone fails, with the error of the step, and the run ends. A check that reads wrong
+// data must fail the drive, never pass it.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/records/globals.h"
+#include "device/protocol.h"
+#include "tests/integration/engine/qc/produced_drives.h"
+#include "tests/integration/engine/support/fault_matrix.h"
+
+namespace {
+
+using namespace integration;
+using emu::FaultKind;
+
+constexpr uint8_t kTestUnitReady = 0x00, kRequestSense = 0x03, kInquiry = 0x12, kReadCapacity = 0x25,
+                  kRead10 = 0x28, kWrite10 = 0x2A, kVendor = 0x06;
+constexpr uint8_t kPage = proto::kSubReadInfoBlock, kFlashId = proto::kSubFlashId, kDirectOp = proto::kSubDirectOp,
+                  kVendorRead = proto::kSubVendorRead;
+
+// The vendor page reads of the first step, in the order it sends them: the identity and
+// info-page checks and the LUN order each read the information block, then "INFO", "RD" and
+// the information block again, and the flash details read "RD" and the information block.
+constexpr int kIdentityBlock = 1, kInfoCheckBlock = 2, kLunOrderBlock = 3, kInfoPage = 4, kRdPage = 5,
+              kInfoBlock = 6, kFlashRdPage = 7;
+// READ(10) commands of the read/write test in a QC Start: two regions of 16 chunks, each read
+// for its backup and again to compare; the folder compare reads next.
+constexpr int kFirstCompareRead = 33, kFirstFolderRead = 65;
+// READ CAPACITY: the first step, the read/write test's two, then one for each volume view
+// (the folder compare's content and size walks, the free-space check, the boot-sector check and
+// its label), and the file-system type check last.
+constexpr int kFreeSpaceView = 6, kLabelView = 8, kFileSystemCapacity = 9;
+
+// Byte offset of the data that the nth matching command and times - 1 more deliver is read wrong.
+emu::Fault Flip(uint8_t opcode, std::optional<uint8_t> subcode, int nth, uint32_t offset, uint8_t mask = 0x01,
+                int times = 1) {
+    emu::Fault fault = Strike(FaultKind::kFlipBits, opcode, subcode, nth, times);
+    fault.flipOffset = offset;
+    fault.flipMask = mask;
+    return fault;
+}
+
+emu::Fault NotReady(uint8_t opcode, int nth) {
+    emu::Fault fault = Strike(FaultKind::kStatus, opcode, {}, nth);
+    fault.sense = {0x02, 0x3A, 0x00};
+    return fault;
+}
+
+const ProducedDrives& SampleDrives() {
+    static const ProducedDrives drives(kMatrixDrives, nullptr);
+    return drives;
+}
+
+StepFault Row(const char* step, std::vector<emu::Fault> faults, uint16_t error, int workType = WORK_TEST) {
+    StepFault row;
+    row.step = step;
+    row.workType = workType;
+    row.faults = std::move(faults);
+    row.error = error;
+    return row;
+}
+
+uint32_t Lba(const emu::LogEntry& e) {
+    return uint32_t(e.cdb[2]) << 24 | uint32_t(e.cdb[3]) << 16 | uint32_t(e.cdb[4]) << 8 | e.cdb[5];
+}
+uint32_t Blocks(const emu::LogEntry& e) { return uint32_t(e.cdb[7]) << 8 | e.cdb[8]; }
+// The sector commands of the system carry the marker in the CDB; the volume view's reads do not.
+bool IsMarkedRead(const emu::LogEntry& e, uint32_t blocks) {
+    return e.cdb[0] == kRead10 && e.cdb[proto::kMarkerFirstOffset] == proto::kMarkerFirst && Blocks(e) == blocks;
+}
+
+// Where the volume checks' reads stand among the READ(10) commands that the faulty drive gets
+// in the test phase of a QC Start without faults: the partition table (one sector), the boot
+// sector (six) and the root directory (two), each read by the check itself, then the label's
+// volume view reading that root directory again.
+struct VolumeReads {
+    int partitionTable = 0, bootSector = 0, rootDirectory = 0, labelRoot = 0;
+};
+
+VolumeReads FindVolumeReads(const ProducedDrives& drives) {
+    TempFolder folder;
+    drives.copyInto(folder.path());
+    StartRun run(folder.path(), kMatrixDrives);
+    run.beforePhase = [&](int) { run.drive(kFaultyDrive).clearLog(); };
+    EXPECT_EQ(run.start("qc.ini").stop, "");
+    VolumeReads at;
+    int reads = 0;
+    uint32_t rootLba = 0;
+    for (const emu::LogEntry& e : run.drive(kFaultyDrive).log()) {
+        if (e.cdb[0] != kRead10) continue;
+        ++reads;
+        if (!at.partitionTable && IsMarkedRead(e, 1)) at.partitionTable = reads;
+        if (!at.bootSector && IsMarkedRead(e, 6)) at.bootSector = reads;
+        if (!at.rootDirectory && IsMarkedRead(e, 2)) {
+            at.rootDirectory = reads;
+            rootLba = Lba(e);
+        } else if (at.rootDirectory && !at.labelRoot && Lba(e) == rootLba) {
+            at.labelRoot = reads;
+        }
+    }
+    EXPECT_NE(at.labelRoot, 0) << "the volume checks read what they are expected to read";
+    return at;
+}
+
+void ExpectEachRow(const ProducedDrives& drives, const std::vector<StepFault>& rows, ParameterChange qcChange = nullptr) {
+    ASSERT_EQ(drives.exitCode(), 0) << "production built the drives";
+    for (const StepFault& row : rows) {
+        TempFolder folder;
+        drives.copyInto(folder.path());
+        if (qcChange) qcChange(folder.path());
+        StartRun run(folder.path(), kMatrixDrives);
+        ExpectOnlyTheFaultyDriveFails(run, "qc.ini", row);
+    }
+}
+
+TEST(QcFaultMatrix, FirstStepFailsTheFaultyDriveAlone) {
+    ExpectEachRow(SampleDrives(), {
+        Row("inquiry: drive pulled", {Strike(FaultKind::kPull, kInquiry)}, 3013),
+        Row("identity: information block refused", {Strike(FaultKind::kStatus, kVendor, kPage, kIdentityBlock)}, 3013),
+        Row("identity: flash type read wrong", {Flip(kVendor, kPage, kIdentityBlock, proto::info::kFlashType)}, 3013),
+        Row("info check: transport error", {Strike(FaultKind::kTransport, kVendor, kPage, kInfoCheckBlock)}, 3013),
+        Row("LUN order: information block refused", {Strike(FaultKind::kStatus, kVendor, kPage, kLunOrderBlock)}, 3033),
+        Row("LUN order: signature read wrong", {Flip(kVendor, kPage, kLunOrderBlock, 196)}, 3033),
+        Row("LUN order: LUN number read wrong", {Flip(kVendor, kPage, kLunOrderBlock, 385)}, 3033),
+        Row("wait ready: no medium", {NotReady(kTestUnitReady, 1)}, 3014),
+        Row("wait ready: hardware error", {Strike(FaultKind::kStatus, kTestUnitReady)}, 3015),
+        Row("wait ready: transport error", {Strike(FaultKind::kTransport, kTestUnitReady)}, 3015),
+        Row("INFO page: refused", {Strike(FaultKind::kStatus, kVendor, kPage, kInfoPage)}, 3034),
+        Row("INFO page: signature read wrong", {Flip(kVendor, kPage, kInfoPage, 196)}, 3034),
+        Row("RD page: refused", {Strike(FaultKind::kStatus, kVendor, kPage, kRdPage)}, 3035),
+        Row("RD page: validity byte read wrong", {Flip(kVendor, kPage, kRdPage, 0)}, 3035),
+        Row("information block: drive pulled", {Strike(FaultKind::kPull, kVendor, kPage, kInfoBlock)}, 3033),
+        Row("information block: controller read wrong", {Flip(kVendor, kPage, kInfoBlock, 454)}, 3020),
+        Row("firmware date: year read wrong", {Flip(kVendor, kPage, kInfoBlock, proto::info::kFirmwareYear, 0x10)}, 3005),
+        Row("flash ID: refused", {Strike(FaultKind::kStatus, kVendor, kFlashId)}, 3030),
+        Row("flash ID: drive pulled", {Strike(FaultKind::kPull, kVendor, kFlashId)}, 3030),
+        Row("flash status: transport error", {Strike(FaultKind::kTransport, kVendor, kDirectOp)}, 3030),
+        Row("flash details: RD page read wrong", {Flip(kVendor, kPage, kFlashRdPage, 0)}, 3030),
+    });
+}
+
+TEST(QcFaultMatrix, QcChecksFailTheFaultyDriveAlone) {
+    ExpectEachRow(SampleDrives(), {
+        Row("build family: version read wrong", {Flip(kVendor, kPage, kInfoPage, 141, 0x10)}, 3009),
+        Row("mode: INFO mode read wrong", {Flip(kVendor, kPage, kInfoPage, proto::info::kMode)}, 3052),
+        Row("LUN layout: device mode read wrong", {Flip(kVendor, kPage, kInfoBlock, proto::info::kDeviceMode, 0x04)}, 3178),
+        Row("customer data: vendor id read wrong", {Flip(kVendor, kPage, kInfoBlock, proto::info::kVid)}, 3053),
+        Row("customer data: manufacturer read wrong", {Flip(kVendor, kPage, kInfoBlock, 46)}, 3060),
+        Row("customer data: revision read wrong", {Flip(kVendor, kPage, kInfoBlock, 184)}, 3059),
+        Row("domain: hidden marker read wrong", {Flip(kVendor, kPage, kInfoPage, proto::info::kPreformatMarker)}, 3089),
+        Row("domain: hidden size read wrong", {Flip(kVendor, kPage, kInfoPage, proto::info::kHiddenSize + 2)}, 3081),
+        Row("hidden image: refused", {Strike(FaultKind::kStatus, kVendor, kVendorRead)}, 3170),
+        Row("hidden image: transport error", {Strike(FaultKind::kTransport, kVendor, kVendorRead)}, 3170),
+        Row("hidden image: drive pulled", {Strike(FaultKind::kPull, kVendor, kVendorRead)}, 3170),
+        Row("hidden image: read wrong", {Flip(kVendor, kVendorRead, 1, 100)}, 3143),
+        Row("hidden image: flash layout read wrong", {Flip(kVendor, kPage, kRdPage, 21, 0x04)}, 3143),
+    });
+}
+
+TEST(QcFaultMatrix, LunChecksFailTheFaultyDriveAlone) {
+    const VolumeReads at = FindVolumeReads(SampleDrives());
+    ExpectEachRow(SampleDrives(), {
+        Row("read/write: no medium", {NotReady(kTestUnitReady, 2)}, 3014),
+        Row("read/write: capacity refused", {Strike(FaultKind::kStatus, kReadCapacity, {}, 2)}, 3175),
+        Row("read/write: backup read refused", {Strike(FaultKind::kStatus, kRead10)}, 3170),
+        Row("read/write: writes fail in transport", {Strike(FaultKind::kTransport, kWrite10, {}, 3)}, 3170),
+        Row("read/write: pattern read back wrong", {Flip(kRead10, {}, kFirstCompareRead, 100, 0x01, 0)}, 3172),
+        Row("read/write: drive pulled", {Strike(FaultKind::kPull, kRead10, {}, 20, 1)}, 3144),
+        Row("folder compare: reads refused", {Strike(FaultKind::kStatus, kRead10, {}, kFirstFolderRead)}, 3148),
+        Row("folder compare: read wrong", {Flip(kRead10, {}, kFirstFolderRead, 100, 0x01, 0)}, 3148),
+        Row("folder compare: drive pulled", {Strike(FaultKind::kPull, kRead10, {}, kFirstFolderRead + 5, 1)}, 3148),
+        Row("free space: volume unreadable", {Strike(FaultKind::kStatus, kReadCapacity, {}, kFreeSpaceView, 1)}, 3122),
+        Row("partition table: refused", {Strike(FaultKind::kStatus, kRead10, {}, at.partitionTable)}, 3125),
+        Row("partition table: transport error", {Strike(FaultKind::kTransport, kRead10, {}, at.partitionTable)}, 3125),
+        Row("partition table: signature read wrong", {Flip(kRead10, {}, at.partitionTable, 510)}, 3110),
+        Row("partition table: start read wrong", {Flip(kRead10, {}, at.partitionTable, 454, 0x10)}, 3117),
+        Row("partition table: sense refused", {Strike(FaultKind::kStatus, kRequestSense, {}, 3, 1)}, 3125),
+        Row("boot sector: refused", {Strike(FaultKind::kStatus, kRead10, {}, at.bootSector)}, 3116),
+        Row("boot sector: drive pulled", {Strike(FaultKind::kPull, kRead10, {}, at.bootSector)}, 3116),
+        Row("boot sector: cluster size read wrong", {Flip(kRead10, {}, at.bootSector, 13)}, 3120),
+        Row("boot sector: signature read wrong", {Flip(kRead10, {}, at.bootSector, 511)}, 3117),
+        Row("root directory: refused", {Strike(FaultKind::kStatus, kRead10, {}, at.rootDirectory)}, 3121),
+        Row("volume label: volume unreadable", {Strike(FaultKind::kStatus, kReadCapacity, {}, kLabelView, 1)}, 3122),
+        Row("volume label: read wrong", {Flip(kRead10, {}, at.labelRoot, 0)}, 3123),
+        Row("file system: capacity refused", {Strike(FaultKind::kStatus, kReadCapacity, {}, kFileSystemCapacity)}, 3175),
+    });
+}
+
+}  // namespace
