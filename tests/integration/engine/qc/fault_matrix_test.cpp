@@ -3,6 +3,7 @@
 // data must fail the drive, never pass it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
 
 #include "app/records/globals.h"
@@ -15,8 +16,8 @@ namespace {
 using namespace integration;
 using emu::FaultKind;
 
-constexpr uint8_t kTestUnitReady = 0x00, kRequestSense = 0x03, kInquiry = 0x12, kReadCapacity = 0x25,
-                  kRead10 = 0x28, kWrite10 = 0x2A, kVendor = 0x06;
+constexpr uint8_t kTestUnitReady = 0x00, kRequestSense = 0x03, kReadCapacity = 0x25,
+                  kRead10 = 0x28, kWrite10 = 0x2A, kModeSense = 0x5A, kVendor = 0x06;
 constexpr uint8_t kPage = proto::kSubReadInfoBlock, kFlashId = proto::kSubFlashId, kDirectOp = proto::kSubDirectOp,
                   kVendorRead = proto::kSubVendorRead;
 
@@ -32,6 +33,14 @@ constexpr int kFirstCompareRead = 33, kFirstFolderRead = 65;
 // (the folder compare's content and size walks, the free-space check, the boot-sector check and
 // its label), and the file-system type check last.
 constexpr int kFreeSpaceView = 6, kLabelView = 8, kFileSystemCapacity = 9;
+// In mode 8 the public image compare reads after the read/write test; inside the secure area
+// the read/write test and the folder compare read again. The password commands: the state
+// read, the change, the state read after it, and the same again to clear the password.
+constexpr int kFirstImageRead = 65, kFirstSecureRead = 162, kFirstSecureFolderRead = 226;
+constexpr uint8_t kDiskStatus = proto::kOpDiskStatus, kSetPassword = proto::kOpSetPassword;
+constexpr int kClearingChange = 2, kClearedState = 3;
+// The write-protect bit stands in byte 3 of the MODE SENSE answer, the device-specific parameter.
+constexpr uint32_t kWriteProtectByte = 3;
 
 // Byte offset of the data that the nth matching command and times - 1 more deliver is read wrong.
 emu::Fault Flip(uint8_t opcode, std::optional<uint8_t> subcode, int nth, uint32_t offset, uint8_t mask = 0x01,
@@ -46,6 +55,29 @@ emu::Fault NotReady(uint8_t opcode, int nth) {
     emu::Fault fault = Strike(FaultKind::kStatus, opcode, {}, nth);
     fault.sense = {0x02, 0x3A, 0x00};
     return fault;
+}
+
+// The samples turned into mode 8: a raw public image, and behind the drive password a private
+// FAT32 volume with the sample folder.
+void UseModeEight(const fs::path& folder) {
+    for (const char* file : {"production.ini", "qc.ini"}) {
+        SetKey(folder, file, "Extra", "Mode", "8");
+        SetKey(folder, file, "Configuration", "Partition Boundary MB", "64");
+        SetKey(folder, file, "Configuration", "Hidden Size KB", "0");
+        SetKey(folder, file, "Configuration", "Hidden Source", "");
+        SetKey(folder, file, "Configuration", "File System 2", "2");
+        SetKey(folder, file, "Misc", "Volume Label", "");
+        SetKey(folder, file, "Misc", "Source Folder", "");
+        SetKey(folder, file, "Misc", "Source Image", ".\\public.img");
+        SetKey(folder, file, "Misc", "Privacy Volume Label", "PRIVATE");
+        SetKey(folder, file, "Misc", "Privacy Folder", ".\\content");
+    }
+    // Three megabytes and a bit of noise, without the boot signature of a FAT image.
+    std::vector<char> image(3 * 1024 * 1024 + 100);
+    uint32_t noise = 1;
+    for (char& c : image) c = static_cast<char>((noise = noise * 1103515245 + 12345) >> 16);
+    image[510] = image[511] = 0;
+    std::ofstream(folder / "public.img", std::ios::binary).write(image.data(), std::streamsize(image.size()));
 }
 
 const ProducedDrives& SampleDrives() {
@@ -117,7 +149,7 @@ void ExpectEachRow(const ProducedDrives& drives, const std::vector<StepFault>& r
 
 TEST(QcFaultMatrix, FirstStepFailsTheFaultyDriveAlone) {
     ExpectEachRow(SampleDrives(), {
-        Row("inquiry: drive pulled", {Strike(FaultKind::kPull, kInquiry)}, 3013),
+        Row("identity: drive pulled", {Strike(FaultKind::kPull, kVendor, kPage, kIdentityBlock)}, 3013),
         Row("identity: information block refused", {Strike(FaultKind::kStatus, kVendor, kPage, kIdentityBlock)}, 3013),
         Row("identity: flash type read wrong", {Flip(kVendor, kPage, kIdentityBlock, proto::info::kFlashType)}, 3013),
         Row("info check: transport error", {Strike(FaultKind::kTransport, kVendor, kPage, kInfoCheckBlock)}, 3013),
@@ -186,6 +218,43 @@ TEST(QcFaultMatrix, LunChecksFailTheFaultyDriveAlone) {
         Row("volume label: read wrong", {Flip(kRead10, {}, at.labelRoot, 0)}, 3123),
         Row("file system: capacity refused", {Strike(FaultKind::kStatus, kReadCapacity, {}, kFileSystemCapacity)}, 3175),
     });
+}
+
+TEST(QcFaultMatrix, ImageAndSecureAreaChecksFailTheFaultyDriveAlone) {
+    const ProducedDrives modeEight(kMatrixDrives, UseModeEight);
+    ExpectEachRow(modeEight, {
+        Row("image compare: reads refused", {Strike(FaultKind::kStatus, kRead10, {}, kFirstImageRead)}, 3170),
+        Row("image compare: read wrong", {Flip(kRead10, {}, kFirstImageRead + 5, 100)}, 3143),
+        Row("image compare: drive pulled", {Strike(FaultKind::kPull, kRead10, {}, kFirstImageRead + 20, 1)}, 3170),
+        Row("secure area: state unreadable", {Strike(FaultKind::kStatus, kDiskStatus)}, 3191),
+        Row("secure area: password refused", {Strike(FaultKind::kStatus, kSetPassword)}, 3191),
+        Row("secure area: pattern read back wrong", {Flip(kRead10, {}, kFirstSecureRead + 32, 100, 0x01, 0)}, 3172),
+        Row("secure area: folder read wrong", {Flip(kRead10, {}, kFirstSecureFolderRead, 100, 0x01, 0)}, 3148),
+        Row("secure area: password not cleared", {Strike(FaultKind::kStatus, kSetPassword, {}, kClearingChange)}, 3190),
+        Row("secure area: drive pulled while clearing", {Strike(FaultKind::kPull, kDiskStatus, {}, kClearedState)}, 3190),
+    });
+}
+
+// The QC file compares the flash count with what the drives have, one chip enable each.
+void CompareFlashCount(const fs::path& folder) { SetKey(folder, "qc.ini", "Configuration", "Flash Pieces", "1"); }
+
+TEST(QcFaultMatrix, FlashCheckFailsTheFaultyDriveAlone) {
+    ExpectEachRow(SampleDrives(), {
+        Row("flash check: chip enables read wrong", {Flip(kVendor, kDirectOp, 1, 7, 0x02)}, 3051),
+    }, CompareFlashCount);
+}
+
+void WithLockTest(const fs::path& folder) { SetKey(folder, "qc.ini", "TestItemOption", "Do HW Lock test", "1"); }
+
+// With the lock test the unlock job shows, counts and logs what the test and lock jobs found.
+TEST(QcFaultMatrix, LockTestFailsTheFaultyDriveAlone) {
+    ExpectEachRow(SampleDrives(), {
+        Row("QC test before the lock test: hidden image read wrong", {Flip(kVendor, kVendorRead, 1, 100)}, 3143),
+        Row("lock phase: switch read as open", {Flip(kModeSense, {}, 1, kWriteProtectByte, proto::kWriteProtectBit)},
+            4050, WORK_LOCK_TEST),
+        Row("unlock phase: switch read as locked", {Flip(kModeSense, {}, 1, kWriteProtectByte, proto::kWriteProtectBit)},
+            4050, WORK_UNLOCK_TEST),
+    }, WithLockTest);
 }
 
 }  // namespace
