@@ -240,7 +240,9 @@ int COnStart_A::CheckBootSector(uint8_t letter, uint32_t s, uint8_t, uint8_t loc
     }
     if (s != 0 && !LunVolumeLabel.empty()) {
         char label[kLabelLength + 1] = {};
-        if (GetRootDirVolumeLabel(root.get(), label) != 0) return -4;
+        // No free, deleted or label entry where the label must stand: the label cannot be
+        // found, and a failure without a code would show the operator "00 00".
+        if (GetRootDirVolumeLabel(root.get(), label) != 0) return FailWith(3122, -4);
         if (lockPartition == 1 && GetRootDirVolumeLabel(root.get(), label) != 0) return FailWith(3122, 9);
     }
     return checkFileSystemType(*this, letter, info ? info->fileSystem : std::string());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -311,6 +312,30 @@ TEST_F(QcRun, TheBootSectorCheckReadsNoSectorItCannotAddress) {
     sequencer.LunFolder = ".\\content";
     EXPECT_EQ(sequencer.CheckBootSector(letter(), v.volume, 3, 0), 9);
     EXPECT_EQ(slot().ErrCode, 3121);
+}
+
+// A partitioned volume whose first root entries are all files, none of them free or a label,
+// fails the boot-sector check with a code of its own (the label "NA" leaves the label compare
+// out, so this is the only check that looks).
+TEST_F(QcRun, ARootWithoutAFreeOrLabelEntryFailsWithACode) {
+    produceThenLoadQc("mode3_empty.ini");
+    const Fat32 v = fat32Of(letter());
+    for (uint32_t sector = 0; sector < 2; ++sector) {
+        patch(letter(), v.root + sector, [](uint8_t* d) {
+            for (uint32_t entry = 0; entry < 16; ++entry) {
+                std::memcpy(d + 32 * entry, "FILE    TXT", 11);
+                d[32 * entry + 4] = static_cast<uint8_t>('A' + entry);
+                d[32 * entry + 11] = 0x20;
+            }
+        });
+    }
+    COnStart_A sequencer(0, 1);
+    sequencer.Options = ParameterData.TestOptions;
+    sequencer.LoadTestSettings();
+    ASSERT_EQ(sequencer.TestInit(), 0);
+    sequencer.LunVolumeLabel = "NA";
+    EXPECT_EQ(sequencer.CheckBootSector(letter(), v.volume, 3, 0), -4);
+    EXPECT_EQ(slot().ErrCode, 3122);
 }
 
 TEST_F(QcRun, AFailureInsideTheSecureAreaClosesItBeforeReturning) {

@@ -223,6 +223,7 @@ TEST(QcFaultMatrix, LunChecksFailTheFaultyDriveAlone) {
 TEST(QcFaultMatrix, ImageAndSecureAreaChecksFailTheFaultyDriveAlone) {
     const ProducedDrives modeEight(kMatrixDrives, UseModeEight);
     ExpectEachRow(modeEight, {
+        Row("domain: public size read wrong", {Flip(kVendor, kPage, kInfoPage, proto::info::kPublicSize + 2)}, 3082),
         Row("image compare: reads refused", {Strike(FaultKind::kStatus, kRead10, {}, kFirstImageRead)}, 3170),
         Row("image compare: read wrong", {Flip(kRead10, {}, kFirstImageRead + 5, 100)}, 3143),
         Row("image compare: drive pulled", {Strike(FaultKind::kPull, kRead10, {}, kFirstImageRead + 20, 1)}, 3170),
