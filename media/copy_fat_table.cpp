@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "media/le_bytes.h"
 #include "media/low_level_copy.h"
@@ -18,10 +19,17 @@ uint32_t CLowLevelCopy::GetFatEntry(uint32_t cluster) const {
     return getLe32(fat + size_t(cluster) * 4) & 0x0FFFFFFF;
 }
 
+uint32_t CLowLevelCopy::FatCopiesKept() const {
+    return fatCopies_ >= 2 ? 2 : 1;
+}
+
+uint8_t* CLowLevelCopy::FatCopy(uint32_t copy) {
+    return header_.get() + (size_t(reservedSectors_) + size_t(copy) * fatSize_) * 512;
+}
+
 void CLowLevelCopy::SetFatEntry(uint32_t cluster, uint32_t value) {
-    const uint32_t copies = fatCopies_ >= 2 ? 2 : 1;
-    for (uint32_t copy = 0; copy < copies; ++copy) {
-        uint8_t* fat = header_.get() + (size_t(reservedSectors_) + size_t(copy) * fatSize_) * 512;
+    for (uint32_t copy = 0; copy < FatCopiesKept(); ++copy) {
+        uint8_t* fat = FatCopy(copy);
         if (fatKind_ == 12) {
             uint8_t* at = fat + cluster + cluster / 2;
             uint32_t pair = getLe16(at);
@@ -54,6 +62,16 @@ uint32_t CLowLevelCopy::FindFreeCluster() {
 }
 
 int CLowLevelCopy::ClearUnusedClusters(uint32_t from) {
-    for (uint32_t c = std::max(from, 2u); c <= clusterCount_ + 1; ++c) SetFatEntry(c, 0);
+    const uint32_t first = std::max(from, 2u);
+    const uint64_t end = uint64_t(clusterCount_) + 2;
+    if (fatKind_ == 12 || first >= end) {
+        for (uint32_t c = first; c < end; ++c) SetFatEntry(c, 0);
+        return 0;
+    }
+    // FAT16 and FAT32 entries lie whole bytes apart: the range of each copy is one block of bytes.
+    const size_t entryBytes = size_t(fatKind_) / 8;
+    for (uint32_t copy = 0; copy < FatCopiesKept(); ++copy)
+        std::memset(FatCopy(copy) + first * entryBytes, 0, size_t(end - first) * entryBytes);
+    lowestMaybeFree_ = std::min(lowestMaybeFree_, first);
     return 0;
 }

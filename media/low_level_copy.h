@@ -64,6 +64,9 @@ private:
     int WriteDirectoryCluster(const Directory& directory);
     int WriteNewFolderCluster(uint32_t cluster, uint32_t parentCluster);
     uint8_t* SlotAt(Directory& directory, uint32_t slot);
+    // The FATs kept in memory (the first two) and where copy n begins.
+    uint32_t FatCopiesKept() const;
+    uint8_t* FatCopy(uint32_t copy);
 
     SectorDisk* disk_ = nullptr;
     uint32_t directoriesCreated_ = 0;

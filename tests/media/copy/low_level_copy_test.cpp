@@ -114,6 +114,47 @@ INSTANTIATE_TEST_SUITE_P(Types, CopyTrees,
                                            TreeCase{"Fat32", 0x30000, 1, 0}, TreeCase{"Fat32BehindMbr", 0x30000, 1, 1}),
                          [](const ::testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
 
+// Entries that a FAT held before the copy, past what the copy uses, end up free in every FAT
+// copy: up to the last cluster of the volume and not one entry beyond it.
+TEST_P(CopyTrees, EntriesPastTheCopyAreFreeInBothFats) {
+    const TreeCase& c = GetParam();
+    Volume v = formatted(c.size, c.preferFat32, c.mbr);
+    auto boot = readSectors(v.image, v.start, 1);
+    ASSERT_EQ(boot[16], 2);
+    const uint32_t fatSectors = le16(&boot[22]) ? le16(&boot[22]) : le32(&boot[36]);
+    const uint32_t fatStart = v.start + le16(&boot[14]);
+    const uint64_t kept = 2 * uint64_t(fatSectors) * 512;
+    std::vector<uint8_t> fats = readSectors(v.image, fatStart, 2 * fatSectors);
+    const size_t stale = 75 * 4;  // past cluster 50 in every FAT type
+    for (int copy = 0; copy < 2; ++copy)
+        std::memset(&fats[copy * fatSectors * 512 + stale], 0xA5, fatSectors * 512 - stale);
+    {
+        std::fstream out(v.image, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(std::streamoff(fatStart) * 512);
+        out.write(reinterpret_cast<const char*>(fats.data()), std::streamsize(kept));
+    }
+    const std::string src = folder / "few";
+    writeFile(src + "/ONE.TXT", "one");
+    writeFile(src + "/sub/two.txt", "two");
+    ASSERT_EQ(copy(v, src), 0);
+    expectCleanVolume(v);
+    expectSameTree(v, src);
+
+    const auto after = readSectors(v.image, fatStart, 2 * fatSectors);
+    const uint64_t meta = le16(&boot[14]) + 2 * uint64_t(fatSectors) + le16(&boot[17]) / 16;
+    const uint32_t total = le16(&boot[19]) ? le16(&boot[19]) : le32(&boot[32]);
+    const uint64_t clusterEnd = (total - meta) / boot[13] + 2;
+    const uint64_t bits = le16(&boot[22]) == 0 ? 32 : clusterEnd - 2 < 4085 ? 12 : 16;
+    const size_t clearedEnd = size_t(clusterEnd * bits / 8);
+    const size_t untouched = size_t((clusterEnd * bits + 7) / 8);  // the first byte past every entry
+    ASSERT_LT(untouched, fatSectors * 512u);
+    for (int copy = 0; copy < 2; ++copy) {
+        const uint8_t* fat = &after[copy * fatSectors * 512];
+        EXPECT_EQ(std::count(fat + stale, fat + clearedEnd, 0), std::ptrdiff_t(clearedEnd - stale)) << "copy " << copy;
+        EXPECT_EQ(fat[untouched], 0xA5) << "copy " << copy << ": the FAT past the last cluster's entry stays";
+    }
+}
+
 // The entries of the root (FAT12/16) as a list of 32-byte records.
 std::vector<uint8_t> fixedRoot(const Volume& v) {
     auto boot = readSectors(v.image, v.start, 1);
