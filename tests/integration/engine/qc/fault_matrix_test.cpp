@@ -136,7 +136,8 @@ VolumeReads FindVolumeReads(const ProducedDrives& drives) {
     return at;
 }
 
-void ExpectEachRow(const ProducedDrives& drives, const std::vector<StepFault>& rows, ParameterChange qcChange = nullptr) {
+void ExpectEachRow(const ProducedDrives& drives, const std::vector<StepFault>& rows,
+                   ParameterChange qcChange = nullptr) {
     ASSERT_EQ(drives.exitCode(), 0) << "production built the drives";
     for (const StepFault& row : rows) {
         TempFolder folder;
@@ -147,7 +148,7 @@ void ExpectEachRow(const ProducedDrives& drives, const std::vector<StepFault>& r
     }
 }
 
-TEST(QcFaultMatrix, FirstStepFailsTheFaultyDriveAlone) {
+TEST(QcFaultMatrix, IdentityAndLunOrderFailTheFaultyDriveAlone) {
     ExpectEachRow(SampleDrives(), {
         Row("identity: drive pulled", {Strike(FaultKind::kPull, kVendor, kPage, kIdentityBlock)}, 3013),
         Row("identity: information block refused", {Strike(FaultKind::kStatus, kVendor, kPage, kIdentityBlock)}, 3013),
@@ -156,6 +157,11 @@ TEST(QcFaultMatrix, FirstStepFailsTheFaultyDriveAlone) {
         Row("LUN order: information block refused", {Strike(FaultKind::kStatus, kVendor, kPage, kLunOrderBlock)}, 3033),
         Row("LUN order: signature read wrong", {Flip(kVendor, kPage, kLunOrderBlock, 196)}, 3033),
         Row("LUN order: LUN number read wrong", {Flip(kVendor, kPage, kLunOrderBlock, 385)}, 3033),
+    });
+}
+
+TEST(QcFaultMatrix, ReadinessPagesAndFlashDetailsFailTheFaultyDriveAlone) {
+    ExpectEachRow(SampleDrives(), {
         Row("wait ready: no medium", {NotReady(kTestUnitReady, 1)}, 3014),
         Row("wait ready: hardware error", {Strike(FaultKind::kStatus, kTestUnitReady)}, 3015),
         Row("wait ready: transport error", {Strike(FaultKind::kTransport, kTestUnitReady)}, 3015),
@@ -165,7 +171,8 @@ TEST(QcFaultMatrix, FirstStepFailsTheFaultyDriveAlone) {
         Row("RD page: validity byte read wrong", {Flip(kVendor, kPage, kRdPage, 0)}, 3035),
         Row("information block: drive pulled", {Strike(FaultKind::kPull, kVendor, kPage, kInfoBlock)}, 3033),
         Row("information block: controller read wrong", {Flip(kVendor, kPage, kInfoBlock, 454)}, 3020),
-        Row("firmware date: year read wrong", {Flip(kVendor, kPage, kInfoBlock, proto::info::kFirmwareYear, 0x10)}, 3005),
+        Row("firmware date: year read wrong",
+            {Flip(kVendor, kPage, kInfoBlock, proto::info::kFirmwareYear, 0x10)}, 3005),
         Row("flash ID: refused", {Strike(FaultKind::kStatus, kVendor, kFlashId)}, 3030),
         Row("flash ID: drive pulled", {Strike(FaultKind::kPull, kVendor, kFlashId)}, 3030),
         Row("flash status: transport error", {Strike(FaultKind::kTransport, kVendor, kDirectOp)}, 3030),
@@ -177,7 +184,8 @@ TEST(QcFaultMatrix, QcChecksFailTheFaultyDriveAlone) {
     ExpectEachRow(SampleDrives(), {
         Row("build family: version read wrong", {Flip(kVendor, kPage, kInfoPage, 141, 0x10)}, 3009),
         Row("mode: INFO mode read wrong", {Flip(kVendor, kPage, kInfoPage, proto::info::kMode)}, 3052),
-        Row("LUN layout: device mode read wrong", {Flip(kVendor, kPage, kInfoBlock, proto::info::kDeviceMode, 0x04)}, 3178),
+        Row("LUN layout: device mode read wrong",
+            {Flip(kVendor, kPage, kInfoBlock, proto::info::kDeviceMode, 0x04)}, 3178),
         Row("customer data: vendor id read wrong", {Flip(kVendor, kPage, kInfoBlock, proto::info::kVid)}, 3053),
         Row("customer data: manufacturer read wrong", {Flip(kVendor, kPage, kInfoBlock, 46)}, 3060),
         Row("customer data: revision read wrong", {Flip(kVendor, kPage, kInfoBlock, 184)}, 3059),
@@ -191,8 +199,7 @@ TEST(QcFaultMatrix, QcChecksFailTheFaultyDriveAlone) {
     });
 }
 
-TEST(QcFaultMatrix, LunChecksFailTheFaultyDriveAlone) {
-    const VolumeReads at = FindVolumeReads(SampleDrives());
+TEST(QcFaultMatrix, ReadWriteTestAndFolderCompareFailTheFaultyDriveAlone) {
     ExpectEachRow(SampleDrives(), {
         Row("read/write: no medium", {NotReady(kTestUnitReady, 2)}, 3014),
         Row("read/write: capacity refused", {Strike(FaultKind::kStatus, kReadCapacity, {}, 2)}, 3175),
@@ -203,6 +210,12 @@ TEST(QcFaultMatrix, LunChecksFailTheFaultyDriveAlone) {
         Row("folder compare: reads refused", {Strike(FaultKind::kStatus, kRead10, {}, kFirstFolderRead)}, 3148),
         Row("folder compare: read wrong", {Flip(kRead10, {}, kFirstFolderRead, 100, 0x01, 0)}, 3148),
         Row("folder compare: drive pulled", {Strike(FaultKind::kPull, kRead10, {}, kFirstFolderRead + 5, 1)}, 3148),
+    });
+}
+
+TEST(QcFaultMatrix, VolumeChecksFailTheFaultyDriveAlone) {
+    const VolumeReads at = FindVolumeReads(SampleDrives());
+    ExpectEachRow(SampleDrives(), {
         Row("free space: volume unreadable", {Strike(FaultKind::kStatus, kReadCapacity, {}, kFreeSpaceView, 1)}, 3122),
         Row("partition table: refused", {Strike(FaultKind::kStatus, kRead10, {}, at.partitionTable)}, 3125),
         Row("partition table: transport error", {Strike(FaultKind::kTransport, kRead10, {}, at.partitionTable)}, 3125),
@@ -216,7 +229,8 @@ TEST(QcFaultMatrix, LunChecksFailTheFaultyDriveAlone) {
         Row("root directory: refused", {Strike(FaultKind::kStatus, kRead10, {}, at.rootDirectory)}, 3121),
         Row("volume label: volume unreadable", {Strike(FaultKind::kStatus, kReadCapacity, {}, kLabelView, 1)}, 3122),
         Row("volume label: read wrong", {Flip(kRead10, {}, at.labelRoot, 0)}, 3123),
-        Row("file system: capacity refused", {Strike(FaultKind::kStatus, kReadCapacity, {}, kFileSystemCapacity)}, 3175),
+        Row("file system: capacity refused",
+            {Strike(FaultKind::kStatus, kReadCapacity, {}, kFileSystemCapacity)}, 3175),
     });
 }
 
@@ -232,7 +246,8 @@ TEST(QcFaultMatrix, ImageAndSecureAreaChecksFailTheFaultyDriveAlone) {
         Row("secure area: pattern read back wrong", {Flip(kRead10, {}, kFirstSecureRead + 32, 100, 0x01, 0)}, 3172),
         Row("secure area: folder read wrong", {Flip(kRead10, {}, kFirstSecureFolderRead, 100, 0x01, 0)}, 3148),
         Row("secure area: password not cleared", {Strike(FaultKind::kStatus, kSetPassword, {}, kClearingChange)}, 3190),
-        Row("secure area: drive pulled while clearing", {Strike(FaultKind::kPull, kDiskStatus, {}, kClearedState)}, 3190),
+        Row("secure area: drive pulled while clearing",
+            {Strike(FaultKind::kPull, kDiskStatus, {}, kClearedState)}, 3190),
     });
 }
 
