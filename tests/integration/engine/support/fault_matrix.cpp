@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "app/records/globals.h"
 #include "engine/report_codes.h"
 
@@ -9,13 +11,32 @@ namespace integration {
 
 namespace {
 
-// Jobs of these phases show, count and log a result; a lock-test job hands its result on to the
-// unlock job of the same slot.
-bool CountsItsJobs(int workType) { return workType != WORK_LOCK_TEST; }
-bool LogsItsJobs(int workType) { return workType == WORK_TEST || workType == WORK_UNLOCK_TEST; }
+// Whether the jobs of phase i show, count and log their result. The test job of a run with the
+// lock test and the lock job hand theirs on to the unlock job of the same slot, which shows it.
+bool ShowsItsJobs(const StartOutcome& outcome, size_t i) {
+    const int workType = outcome.phases[i].workType;
+    if (workType == WORK_LOCK_TEST) return false;
+    if (workType != WORK_TEST) return true;
+    for (size_t later = i + 1; later < outcome.phases.size(); ++later)
+        if (outcome.phases[later].workType == WORK_UNLOCK_TEST) return false;
+    return true;
+}
+bool LogsItsJobs(const StartOutcome& outcome, size_t i) {
+    return ShowsItsJobs(outcome, i) && outcome.phases[i].workType != WORK_PREFORMAT;
+}
 
-void ExpectFailedWithTheStepsError(const PhaseRecord& phase, const StepFault& row) {
-    int failed = 0;
+// The two bytes of the report code as the slot box shows them.
+std::string ReportCodeText(uint16_t error) {
+    const int code = GetErrorCode(error);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X %02X", (code >> 8) & 0xFF, code & 0xFF);
+    return text;
+}
+
+// The phase is the one that shows the row's result: exactly one slot is red, with the row's
+// report code. Returns that slot, or -1.
+int ExpectFailedWithTheStepsError(const PhaseRecord& phase, const StepFault& row, bool lastError) {
+    int failed = 0, faultySlot = -1;
     for (int slot = 0; slot < 16; ++slot) {
         if (!phase.queued[slot]) continue;
         const Shown& shown = phase.result[slot];
@@ -24,30 +45,49 @@ void ExpectFailedWithTheStepsError(const PhaseRecord& phase, const StepFault& ro
             continue;
         }
         ++failed;
-        const uint16_t error = SlotTable.Slots[slot].ErrCode;
-        EXPECT_EQ(error, row.error) << "slot " << slot << ": " << shown.boxText;
-        const int code = GetErrorCode(error);
+        faultySlot = slot;
+        EXPECT_NE(shown.boxText.find("\r\n" + ReportCodeText(row.error)), std::string::npos)
+            << "slot " << slot << " shows the report code of error " << row.error << ": " << shown.boxText;
+        // The slot record keeps the error of the last phase only.
+        if (lastError) {
+            EXPECT_EQ(SlotTable.Slots[slot].ErrCode, row.error) << "slot " << slot << ": " << shown.boxText;
+        }
+        const int code = GetErrorCode(row.error);
         EXPECT_NE(code, 0) << "slot " << slot;
-        EXPECT_NE(code, 0xFEED) << "slot " << slot << ": error " << error << " has no report code of its own";
+        EXPECT_NE(code, 0xFEED) << "slot " << slot << ": error " << row.error << " has no report code of its own";
     }
     EXPECT_EQ(failed, 1) << "phase " << phase.workType;
+    return failed == 1 ? faultySlot : -1;
 }
 
-void ExpectEveryOtherPhasePasses(const StartOutcome& outcome, const StepFault& row) {
-    for (const PhaseRecord& phase : outcome.phases) {
-        if (phase.workType == row.workType || !CountsItsJobs(phase.workType)) continue;
+// Every other phase that shows its results passes on every drive; with failsLaterPhases the
+// faulty slot fails the later ones with the row's error.
+void ExpectEveryOtherPhasePasses(const StartOutcome& outcome, size_t resultPhase, int faultySlot,
+                                 const StepFault& row) {
+    for (size_t i = 0; i < outcome.phases.size(); ++i) {
+        if (i == resultPhase || !ShowsItsJobs(outcome, i)) continue;
+        const PhaseRecord& phase = outcome.phases[i];
         for (int slot = 0; slot < 16; ++slot) {
             if (!phase.queued[slot]) continue;
-            EXPECT_NE(phase.result[slot].back, kRed)
-                << "phase " << phase.workType << ", slot " << slot << ": " << phase.result[slot].boxText;
+            const Shown& shown = phase.result[slot];
+            if (row.failsLaterPhases && i > resultPhase && slot == faultySlot) {
+                EXPECT_EQ(shown.back, kRed) << "phase " << phase.workType << ", slot " << slot << ": " << shown.boxText;
+                EXPECT_NE(shown.boxText.find("\r\n" + ReportCodeText(row.error)), std::string::npos)
+                    << "phase " << phase.workType << ", slot " << slot << ": " << shown.boxText;
+                continue;
+            }
+            EXPECT_NE(shown.back, kRed) << "phase " << phase.workType << ", slot " << slot << ": " << shown.boxText;
         }
     }
 }
 
 // The last phase ejects every drive, failed or not, and waits until it is gone.
 void ExpectEveryDriveWentAway(const PhaseRecord& phase) {
-    for (int slot = 0; slot < 16; ++slot)
-        if (phase.queued[slot]) EXPECT_TRUE(phase.reset[slot]) << "slot " << slot << " was ejected and is gone";
+    for (int slot = 0; slot < 16; ++slot) {
+        if (phase.queued[slot]) {
+            EXPECT_TRUE(phase.reset[slot]) << "slot " << slot << " was ejected and is gone";
+        }
+    }
 }
 
 int FailedSlots(const PhaseRecord& phase) {
@@ -60,12 +100,13 @@ int FailedSlots(const PhaseRecord& phase) {
 // line per logged job, each failed one with "Fail (".
 void ExpectEveryJobCountedAndLoggedOnce(const StartRun& run, const StartOutcome& outcome) {
     int counted = 0, countedFailed = 0, logged = 0, loggedFailed = 0;
-    for (const PhaseRecord& phase : outcome.phases) {
-        if (CountsItsJobs(phase.workType)) {
+    for (size_t i = 0; i < outcome.phases.size(); ++i) {
+        const PhaseRecord& phase = outcome.phases[i];
+        if (ShowsItsJobs(outcome, i)) {
             counted += phase.jobs;
             countedFailed += FailedSlots(phase);
         }
-        if (LogsItsJobs(phase.workType)) {
+        if (LogsItsJobs(outcome, i)) {
             logged += phase.jobs;
             loggedFailed += FailedSlots(phase);
         }
@@ -96,20 +137,25 @@ void ExpectOnlyTheFaultyDriveFails(StartRun& run, const std::string& parameterFi
     SCOPED_TRACE(row.step);
     run.beforePhase = [&](int workType) {
         if (workType != row.workType) return;
+        if (row.prepare) row.prepare(run.drive(kFaultyDrive));
         for (const emu::Fault& fault : row.faults) run.drive(kFaultyDrive).addFault(fault);
     };
     const StartOutcome outcome = run.start(parameterFile);
     ASSERT_EQ(outcome.stop, "");
-    bool met = false;
-    for (const PhaseRecord& phase : outcome.phases) {
-        if (phase.workType != row.workType) continue;
-        met = true;
-        EXPECT_EQ(phase.jobs, run.driveCount());
-        ExpectFailedWithTheStepsError(phase, row);
-    }
-    EXPECT_TRUE(met) << "the Start had no phase " << row.workType;
-    ExpectEveryOtherPhasePasses(outcome, row);
-    if (!outcome.phases.empty()) ExpectEveryDriveWentAway(outcome.phases.back());
+    size_t faultPhase = outcome.phases.size();
+    for (size_t i = 0; i < outcome.phases.size(); ++i)
+        if (outcome.phases[i].workType == row.workType) faultPhase = i;
+    ASSERT_LT(faultPhase, outcome.phases.size()) << "the Start had no phase " << row.workType;
+    EXPECT_EQ(outcome.phases[faultPhase].jobs, run.driveCount());
+    size_t resultPhase = faultPhase;
+    while (resultPhase < outcome.phases.size() && !ShowsItsJobs(outcome, resultPhase)) ++resultPhase;
+    ASSERT_LT(resultPhase, outcome.phases.size()) << "no phase showed the result of phase " << row.workType;
+    bool lastShown = true;
+    for (size_t i = resultPhase + 1; i < outcome.phases.size(); ++i) lastShown &= !ShowsItsJobs(outcome, i);
+    const int faultySlot =
+        ExpectFailedWithTheStepsError(outcome.phases[resultPhase], row, lastShown || row.failsLaterPhases);
+    ExpectEveryOtherPhasePasses(outcome, resultPhase, faultySlot, row);
+    ExpectEveryDriveWentAway(outcome.phases.back());
     ExpectEveryJobCountedAndLoggedOnce(run, outcome);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@ struct StepFault {
     int workType;                   // the phase whose jobs meet the faults
     std::vector<emu::Fault> faults;
     uint16_t error;                 // the error number the faulty slot ends with
+    // The faulty drive fails every later phase that shows a result too, with the same error (a
+    // drive whose preformat failed is not tested as if it had been preformatted). By default the
+    // later phases pass on every drive.
+    bool failsLaterPhases = false;
+    // Changes the faulty drive just before its phase, when the faults are armed (a password left
+    // on the drive, a page the step must find): the state the step is to meet.
+    std::function<void(emu::Drive&)> prepare = {};
 };
 
 // A fault on the commands with this operation code (and sub-operation, CDB byte 1): the nth
@@ -29,7 +37,9 @@ emu::Fault Strike(emu::FaultKind kind, uint8_t opcode, std::optional<uint8_t> su
                   int times = 0);
 
 // Arms row's faults on kFaultyDrive before its phase, runs one Start with parameterFile and
-// checks the rules of the matrix with gtest expectations.
+// checks the rules of the matrix with gtest expectations. A phase whose jobs hand their result on
+// (the test phase and the lock phase of a run with the lock test) is judged by the phase that
+// shows it, the unlock phase.
 void ExpectOnlyTheFaultyDriveFails(StartRun& run, const std::string& parameterFile, const StepFault& row);
 
 }  // namespace integration
