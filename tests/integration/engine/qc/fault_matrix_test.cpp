@@ -32,7 +32,7 @@ constexpr int kFirstCompareRead = 33, kFirstFolderRead = 65;
 // READ CAPACITY: the first step, the read/write test's two, then one for each volume view
 // (the folder compare's content and size walks, the free-space check, the boot-sector check and
 // its label), and the file-system type check last.
-constexpr int kFreeSpaceView = 6, kLabelView = 8, kFileSystemCapacity = 9;
+constexpr int kContentView = 4, kSizeView = 5, kFreeSpaceView = 6, kLabelView = 8, kFileSystemCapacity = 9;
 // In mode 8 the public image compare reads after the read/write test; inside the secure area
 // the read/write test and the folder compare read again. The password commands: the state
 // read, the change, the state read after it, and the same again to clear the password.
@@ -103,26 +103,31 @@ bool IsMarkedRead(const emu::LogEntry& e, uint32_t blocks) {
     return e.cdb[0] == kRead10 && e.cdb[proto::kMarkerFirstOffset] == proto::kMarkerFirst && Blocks(e) == blocks;
 }
 
-// Where the volume checks' reads stand among the READ(10) commands that the faulty drive gets
-// in the test phase of a QC Start without faults: the partition table (one sector), the boot
-// sector (six) and the root directory (two), each read by the check itself, then the label's
-// volume view reading that root directory again.
-struct VolumeReads {
+// Where reads stand among the READ(10) commands that the faulty drive gets in the test phase of
+// a QC Start without faults. The folder compare's content walk opens its volume view with the
+// fourth READ CAPACITY and compares the sample folder's files in name order, so its last read
+// is the data of "readme.txt"; the size walk opens the next view. The volume checks read the
+// partition table (one sector), the boot sector (six) and the root directory (two) themselves,
+// then the label's volume view reads that root directory again.
+struct PhaseReads {
+    int lastContentRead = 0, contentWalkReads = 0;
     int partitionTable = 0, bootSector = 0, rootDirectory = 0, labelRoot = 0;
 };
 
-VolumeReads FindVolumeReads(const ProducedDrives& drives) {
+PhaseReads FindReads(const ProducedDrives& drives) {
     TempFolder folder;
     drives.copyInto(folder.path());
     StartRun run(folder.path(), kMatrixDrives);
     run.beforePhase = [&](int) { run.drive(kFaultyDrive).clearLog(); };
     EXPECT_EQ(run.start("qc.ini").stop, "");
-    VolumeReads at;
-    int reads = 0;
+    PhaseReads at;
+    int reads = 0, capacities = 0;
     uint32_t rootLba = 0;
     for (const emu::LogEntry& e : run.drive(kFaultyDrive).log()) {
+        if (e.cdb[0] == kReadCapacity && ++capacities == kSizeView) at.lastContentRead = reads;
         if (e.cdb[0] != kRead10) continue;
         ++reads;
+        if (capacities == kContentView) ++at.contentWalkReads;
         if (!at.partitionTable && IsMarkedRead(e, 1)) at.partitionTable = reads;
         if (!at.bootSector && IsMarkedRead(e, 6)) at.bootSector = reads;
         if (!at.rootDirectory && IsMarkedRead(e, 2)) {
@@ -132,6 +137,7 @@ VolumeReads FindVolumeReads(const ProducedDrives& drives) {
             at.labelRoot = reads;
         }
     }
+    EXPECT_NE(at.lastContentRead, 0) << "the folder compare reads what it is expected to read";
     EXPECT_NE(at.labelRoot, 0) << "the volume checks read what they are expected to read";
     return at;
 }
@@ -200,6 +206,10 @@ TEST(QcFaultMatrix, QcChecksFailTheFaultyDriveAlone) {
 }
 
 TEST(QcFaultMatrix, ReadWriteTestAndFolderCompareFailTheFaultyDriveAlone) {
+    const PhaseReads at = FindReads(SampleDrives());
+    // One byte of the file's data read wrong by the walk and by its second try.
+    const std::vector<emu::Fault> fileReadWrong = {Flip(kRead10, {}, at.lastContentRead, 10),
+                                                   Flip(kRead10, {}, at.lastContentRead + at.contentWalkReads, 10)};
     ExpectEachRow(SampleDrives(), {
         Row("read/write: no medium", {NotReady(kTestUnitReady, 2)}, 3014),
         Row("read/write: capacity refused", {Strike(FaultKind::kStatus, kReadCapacity, {}, 2)}, 3175),
@@ -209,12 +219,13 @@ TEST(QcFaultMatrix, ReadWriteTestAndFolderCompareFailTheFaultyDriveAlone) {
         Row("read/write: drive pulled", {Strike(FaultKind::kPull, kRead10, {}, 20, 1)}, 3144),
         Row("folder compare: reads refused", {Strike(FaultKind::kStatus, kRead10, {}, kFirstFolderRead)}, 3148),
         Row("folder compare: read wrong", {Flip(kRead10, {}, kFirstFolderRead, 100, 0x01, 0)}, 3148),
+        Row("folder compare: file data read wrong", fileReadWrong, 3148),
         Row("folder compare: drive pulled", {Strike(FaultKind::kPull, kRead10, {}, kFirstFolderRead + 5, 1)}, 3148),
     });
 }
 
 TEST(QcFaultMatrix, VolumeChecksFailTheFaultyDriveAlone) {
-    const VolumeReads at = FindVolumeReads(SampleDrives());
+    const PhaseReads at = FindReads(SampleDrives());
     ExpectEachRow(SampleDrives(), {
         Row("free space: volume unreadable", {Strike(FaultKind::kStatus, kReadCapacity, {}, kFreeSpaceView, 1)}, 3122),
         Row("partition table: refused", {Strike(FaultKind::kStatus, kRead10, {}, at.partitionTable)}, 3125),
