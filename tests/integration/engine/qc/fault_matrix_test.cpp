@@ -229,6 +229,7 @@ TEST(QcFaultMatrix, VolumeChecksFailTheFaultyDriveAlone) {
     ExpectEachRow(SampleDrives(), {
         Row("free space: volume unreadable", {Strike(FaultKind::kStatus, kReadCapacity, {}, kFreeSpaceView, 1)}, 3122),
         Row("partition table: refused", {Strike(FaultKind::kStatus, kRead10, {}, at.partitionTable)}, 3125),
+        Row("partition table: drive pulled", {Strike(FaultKind::kPull, kRead10, {}, at.partitionTable)}, 3125),
         Row("partition table: transport error", {Strike(FaultKind::kTransport, kRead10, {}, at.partitionTable)}, 3125),
         Row("partition table: signature read wrong", {Flip(kRead10, {}, at.partitionTable, 510)}, 3110),
         Row("partition table: start read wrong", {Flip(kRead10, {}, at.partitionTable, 454, 0x10)}, 3117),
@@ -239,6 +240,7 @@ TEST(QcFaultMatrix, VolumeChecksFailTheFaultyDriveAlone) {
         Row("boot sector: signature read wrong", {Flip(kRead10, {}, at.bootSector, 511)}, 3117),
         Row("root directory: refused", {Strike(FaultKind::kStatus, kRead10, {}, at.rootDirectory)}, 3121),
         Row("volume label: volume unreadable", {Strike(FaultKind::kStatus, kReadCapacity, {}, kLabelView, 1)}, 3122),
+        Row("volume label: drive pulled", {Strike(FaultKind::kPull, kReadCapacity, {}, kLabelView)}, 3122),
         Row("volume label: read wrong", {Flip(kRead10, {}, at.labelRoot, 0)}, 3123),
         Row("file system: capacity refused",
             {Strike(FaultKind::kStatus, kReadCapacity, {}, kFileSystemCapacity)}, 3175),
