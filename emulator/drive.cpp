@@ -82,7 +82,10 @@ Reply Drive::execute(uint8_t lun, uint64_t plugId, const Command& command) {
         entry.length = command.length;
         Request r{lun, entry.cdb.data(), command.cdbLength, command.direction,
                   static_cast<uint8_t*>(command.buffer), command.length};
-        run(r, reply, faults_.strike(entry.cdb.data(), lun));
+        {
+            DriveTimeScope driveWork;
+            run(r, reply, faults_.strike(entry.cdb.data(), lun));
+        }
         entry.transportError = reply.transportError;
         entry.status = reply.status;
         entry.transferred = reply.transferred;

@@ -1,5 +1,7 @@
 #include "emulator/transfer_count.h"
 
+#include <time.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -9,16 +11,31 @@
 namespace emu {
 namespace {
 
+const char* reportPath() {
+    static const char* const path = [] {
+        const char* value = std::getenv("TXK_EMULATOR_TRANSFERS");
+        return value != nullptr && *value != '\0' ? value : nullptr;
+    }();
+    return path;
+}
+
+int64_t threadCpuNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 struct Totals {
     std::atomic<uint64_t> toHost{0};
     std::atomic<uint64_t> toDrives{0};
+    std::atomic<uint64_t> driveNanoseconds{0};
 
     ~Totals() {
-        const char* path = std::getenv("TXK_EMULATOR_TRANSFERS");
-        if (path == nullptr || *path == '\0') return;
+        const char* path = reportPath();
+        if (path == nullptr) return;
         if (FILE* file = std::fopen(path, "a")) {
-            std::fprintf(file, "%llu %llu\n", static_cast<unsigned long long>(toHost.load()),
-                         static_cast<unsigned long long>(toDrives.load()));
+            std::fprintf(file, "%llu %llu %.6f\n", static_cast<unsigned long long>(toHost.load()),
+                         static_cast<unsigned long long>(toDrives.load()), double(driveNanoseconds.load()) / 1e9);
             std::fclose(file);
         }
     }
@@ -31,6 +48,15 @@ Totals totals;
 void countTransfer(int direction, uint32_t bytes) {
     if (direction == plat::storage::kDataIn) totals.toHost.fetch_add(bytes, std::memory_order_relaxed);
     if (direction == plat::storage::kDataOut) totals.toDrives.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+DriveTimeScope::DriveTimeScope() {
+    if (reportPath() != nullptr) start_ = threadCpuNanoseconds();
+}
+
+DriveTimeScope::~DriveTimeScope() {
+    if (start_ < 0) return;
+    totals.driveNanoseconds.fetch_add(uint64_t(threadCpuNanoseconds() - start_), std::memory_order_relaxed);
 }
 
 }  // namespace emu

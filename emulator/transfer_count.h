@@ -1,6 +1,7 @@
-// The bytes the drives of this process moved to and from the host, for the demo benchmark. When
-// TXK_EMULATOR_TRANSFERS names a file, the process appends one line to it as it ends: the bytes
-// the drives sent to the host, then the bytes they took from it.
+// The bytes the drives of this process moved to and from the host, and the CPU time they spent
+// executing commands, for the demo benchmark. When TXK_EMULATOR_TRANSFERS names a file, the
+// process appends one line to it as it ends: the bytes the drives sent to the host, the bytes
+// they took from it, then the CPU seconds of their command execution.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +10,18 @@ namespace emu {
 
 // One command's data: direction kDataIn (to the host) or kDataOut (to the drive).
 void countTransfer(int direction, uint32_t bytes);
+
+// The CPU time the calling thread spends while the scope lives counts as the drives' own work:
+// what a real drive does in its own hardware. Measured only when the totals are reported.
+class DriveTimeScope {
+public:
+    DriveTimeScope();
+    ~DriveTimeScope();
+    DriveTimeScope(const DriveTimeScope&) = delete;
+    DriveTimeScope& operator=(const DriveTimeScope&) = delete;
+
+private:
+    int64_t start_ = -1;  // thread CPU time in nanoseconds; -1 when not measured
+};
 
 }  // namespace emu
