@@ -3,6 +3,7 @@
 // data must fail the drive, never pass it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
@@ -33,10 +34,13 @@ constexpr int kFirstCompareRead = 33, kFirstFolderRead = 65;
 // (the folder compare's content and size walks, the free-space check, the boot-sector check and
 // its label), and the file-system type check last.
 constexpr int kContentView = 4, kSizeView = 5, kFreeSpaceView = 6, kLabelView = 8, kFileSystemCapacity = 9;
-// In mode 8 the public image compare reads after the read/write test; inside the secure area
-// the read/write test and the folder compare read again. The password commands: the state
-// read, the change, the state read after it, and the same again to clear the password.
-constexpr int kFirstImageRead = 65, kFirstSecureRead = 162, kFirstSecureFolderRead = 226;
+// A LUN's image compare reads after its read/write test. Of a FAT image it reads the drive's
+// boot sector first, then the FAT copies, the root directory and the data area, each from its
+// first piece on. In mode 8 the read/write test and the folder compare of the secure area read
+// after the public image. The password commands: the state read, the change, the state read
+// after it, and the same again to clear the password.
+constexpr int kFirstImageRead = 65, kImageFatRead = 66, kImageRootRead = 67, kImageDataRead = 68;
+constexpr int kFirstSecureRead = 162, kFirstSecureFolderRead = 226;
 constexpr uint8_t kDiskStatus = proto::kOpDiskStatus, kSetPassword = proto::kOpSetPassword;
 constexpr int kClearingChange = 2, kClearedState = 3;
 // The write-protect bit stands in byte 3 of the MODE SENSE answer, the device-specific parameter.
@@ -78,6 +82,30 @@ void UseModeEight(const fs::path& folder) {
     for (char& c : image) c = static_cast<char>((noise = noise * 1103515245 + 12345) >> 16);
     image[510] = image[511] = 0;
     std::ofstream(folder / "public.img", std::ios::binary).write(image.data(), std::streamsize(image.size()));
+}
+
+// A FAT16 image of 8 MB holding one small file, made once: every folder gets the same bytes.
+const fs::path& FatImage() {
+    static const TempFolder made;
+    static const fs::path image = [] {
+        std::ofstream(made.path() / "readme.txt") << "The public image of the QC fault matrix.\n";
+        const std::string make = "cd '" + made.path().string() +
+                                 "' && mkfs.fat -C -n PUBLIC fat.img 8192 >/dev/null"
+                                 " && mcopy -i fat.img readme.txt ::readme.txt";
+        EXPECT_EQ(std::system(make.c_str()), 0) << make;
+        return made.path() / "fat.img";
+    }();
+    return image;
+}
+
+// The samples with a FAT image instead of the folder: production writes it to the disk, QC
+// compares it region by region.
+void UseFatImage(const fs::path& folder) {
+    for (const char* file : {"production.ini", "qc.ini"}) {
+        SetKey(folder, file, "Misc", "Source Image", ".\\fat.img");
+        SetKey(folder, file, "Misc", "Source Folder", "");
+    }
+    fs::copy_file(FatImage(), folder / "fat.img");
 }
 
 const ProducedDrives& SampleDrives() {
@@ -264,6 +292,23 @@ TEST(QcFaultMatrix, ImageAndSecureAreaChecksFailTheFaultyDriveAlone) {
     });
 }
 
+// Root entry 1 is the file's; bytes 18-19 of an entry, its last-access date, are not compared.
+constexpr uint32_t kSecondRootEntry = 32;
+
+TEST(QcFaultMatrix, FatImageCompareFailsTheFaultyDriveAlone) {
+    const ProducedDrives fatImage(kMatrixDrives, UseFatImage);
+    ExpectEachRow(fatImage, {
+        Row("image compare: boot sector unreadable", {Strike(FaultKind::kStatus, kRead10, {}, kFirstImageRead)}, 3126),
+        Row("image compare: boot sector's geometry read wrong", {Flip(kRead10, {}, kFirstImageRead, 20)}, 3126),
+        Row("image compare: boot sector's maker name read wrong", {Flip(kRead10, {}, kFirstImageRead, 3)}, 3143),
+        Row("image compare: FAT read wrong", {Flip(kRead10, {}, kImageFatRead, 100)}, 3143),
+        Row("image compare: root entry read wrong", {Flip(kRead10, {}, kImageRootRead, kSecondRootEntry)}, 3143),
+        Row("image compare: file data read wrong", {Flip(kRead10, {}, kImageDataRead, 10)}, 3143),
+        Row("image compare: data area refused", {Strike(FaultKind::kTransport, kRead10, {}, kImageDataRead)}, 3170),
+        Row("image compare: drive pulled", {Strike(FaultKind::kPull, kRead10, {}, kImageDataRead + 10, 1)}, 3170),
+    });
+}
+
 // The QC file compares the flash count with what the drives have, one chip enable each.
 void CompareFlashCount(const fs::path& folder) { SetKey(folder, "qc.ini", "Configuration", "Flash Pieces", "1"); }
 
@@ -278,7 +323,8 @@ void WithLockTest(const fs::path& folder) { SetKey(folder, "qc.ini", "TestItemOp
 // With the lock test the unlock job shows, counts and logs what the test and lock jobs found.
 TEST(QcFaultMatrix, LockTestFailsTheFaultyDriveAlone) {
     ExpectEachRow(SampleDrives(), {
-        Row("QC test before the lock test: hidden image read wrong", {Flip(kVendor, kVendorRead, 1, 100)}, 3143),
+        Row("QC test before the lock test: hidden image read wrong", {Flip(kVendor, kVendorRead, 1, 100)},
+            3143),
         Row("lock phase: switch read as open", {Flip(kModeSense, {}, 1, kWriteProtectByte, proto::kWriteProtectBit)},
             4050, WORK_LOCK_TEST),
         Row("unlock phase: switch read as locked", {Flip(kModeSense, {}, 1, kWriteProtectByte, proto::kWriteProtectBit)},
