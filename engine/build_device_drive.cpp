@@ -1,12 +1,15 @@
 // The content of a drive's areas: the hidden area cleared and given its image, then every area
 // its image, or a fresh FAT volume with the configured folder copied into it.
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "app/records/globals.h"
 #include "device/partition_modes.h"
 #include "engine/lun_settings.h"
 #include "engine/on_start_a.h"
 #include "engine/partition_sizes.h"
+#include "media/drive_disk.h"
 #include "media/fat_format.h"
 #include "media/image_writers.h"
 #include "media/low_level_copy.h"
@@ -21,6 +24,35 @@ constexpr uint8_t kPlainSectorWrites = 1;
 constexpr uint8_t kPartitionType = 14;
 constexpr size_t kFolderLimit = 260;
 constexpr size_t kFolderPathLimit = 258;
+
+// The folder copy reads the boot sector, FATs and directories the formatter wrote and writes them
+// back with its changes, so one sector that reached the host wrong would be written back wrong and
+// the drive would pass with a damaged volume. Each of its reads is made twice: two answers that
+// differ fail the read, as the drive's sectors cannot be trusted.
+class TwiceReadDisk : public SectorDisk {
+public:
+    explicit TwiceReadDisk(SectorDisk& disk) : disk_(disk) {}
+
+    int read(uint32_t lba, uint32_t count, void* buffer) override {
+        if (int r = disk_.read(lba, count, buffer)) return r;
+        again_.resize(size_t{count} * kSectorBytes);
+        if (int r = disk_.read(lba, count, again_.data())) return r;
+        return std::memcmp(buffer, again_.data(), again_.size()) == 0 ? 0 : kReadsDiffer;
+    }
+    int write(uint32_t lba, uint32_t count, const void* buffer) override { return disk_.write(lba, count, buffer); }
+    int capacity(uint32_t& blocks, uint32_t& blockLength) override { return disk_.capacity(blocks, blockLength); }
+    int writeVerify(uint32_t lba, uint32_t count, const void* buffer) override {
+        return disk_.writeVerify(lba, count, buffer);
+    }
+    int acquireVolume() override { return disk_.acquireVolume(); }
+    int releaseVolume() override { return disk_.releaseVolume(); }
+    uint32_t flashUnit() override { return disk_.flashUnit(); }
+
+private:
+    static constexpr int kReadsDiffer = 18;  // as a write verify's data that read back different
+    SectorDisk& disk_;
+    std::vector<uint8_t> again_;
+};
 
 TMediaSlot& media(COnStart_A& s) {
     s.Media.SectorsPerBlock = s.SectorsPerBlock;
@@ -190,7 +222,11 @@ int COnStart_A::CopySourceFolder(uint8_t letter, uint32_t start, uint32_t length
         folder = current + folder;
         if (folder.size() > kFolderPathLimit) return -256;
     }
+    plat::debugOut("CLowLevelCopy::MyCopyFiles, drive=%c offset=%u Path=%s", drive, Media.FormattedVolumeStart,
+                   folder.c_str());
+    DriveDisk disk(drive, 0, kAreaPlain);
+    TwiceReadDisk checked(disk);
     CLowLevelCopy copier;
-    r = copier.MyCopyFiles(drive, Media.FormattedVolumeStart, folder.c_str(), 0, kAreaPlain);
+    r = copier.MyCopyFiles(checked, Media.FormattedVolumeStart, folder.c_str());
     return r != 0 ? FailWith(3158, r) : 0;
 }

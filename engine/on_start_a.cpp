@@ -4,6 +4,7 @@
 
 #include "app/output/text_file_writer.h"
 #include "app/records/globals.h"
+#include "engine/preformat.h"
 #include "engine/report_codes.h"
 #include "platform/sys/debug.h"
 #include "resources/string_table.h"
@@ -81,7 +82,8 @@ int COnStart_A::RunTest(plat::RecursiveLock* serialLock, plat::RecursiveLock* sp
     Slot->ErrCode = 0;
     Options = ParameterData.TestOptions;
 
-    int result = TestInit();
+    int result = QcFlag ? 0 : CheckPreformatOfThisStart();
+    if (result == 0) result = TestInit();
     if (result == 0) result = TestCheckFlash();
     if (result == 0) result = QcFlag ? DoQCTest(spareLock) : DoMPTest(serialLock, spareLock);
     if (result == 0) {
@@ -97,6 +99,20 @@ int COnStart_A::RunTest(plat::RecursiveLock* serialLock, plat::RecursiveLock* sp
     }
     if (ParameterData.DoHWLockTest == 0) Report();
     return result == 0 ? 0 : (Slot->TestItem << 8) | (result & 0xFF);
+}
+
+// The Start tests every drive found after the preformat phase, whatever its preformat showed: a
+// drive whose preformat failed would be built and passed with the capacity, layout and spare
+// blocks of a drive that was never preformatted. It fails again here, before any command, so it
+// gets no content and no serial number.
+int COnStart_A::CheckPreformatOfThisStart() {
+    uint16_t error = 0;
+    const int preformat = FailedPreformatOfThisStart(SlotId, &error);
+    if (preformat == 0) return 0;
+    plat::debugOut("** COnStart_A::CheckPreformatOfThisStart: preformat failed (0x%x)", preformat);
+    Slot->TestItem = TEST_ITEM_PREFORMAT;
+    SetError(error);
+    return (preformat & 0xFF) != 0 ? preformat & 0xFF : 1;
 }
 
 void COnStart_A::Report() { ReportError(); }

@@ -20,8 +20,8 @@ struct TPreformatLayout {
 // Reads the pages and the flash details into the slot: 0; 1-9 with a string id in *errOut.
 int PreformatPrecheck(uint8_t ignored, uint8_t letter, TSlotData* slot, uint16_t* errOut);
 
-// The preformat proper: 0, or the number (1-16) of its failing step with a string id in
-// *errOut where the step has one.
+// The preformat proper: 0, or the number (1-17) of its failing step with a string id in
+// *errOut (17: the drive did not come back ready after the format).
 int DevPreformat(uint8_t subCode, uint8_t onePlane, uint8_t sequencerKind, uint8_t letter, TSlotData* slot,
                  const std::string& parameterFilePath, uint16_t* errOut, int32_t clusterSize);
 
@@ -48,3 +48,13 @@ void ComputePreformatLayout(const TSlotData& slot, uint32_t capacityMB, bool noM
 // flash timing is in.
 void BuildDefaultInfoPage(uint8_t* page);
 void TweakInfoPage(uint8_t* page);
+
+// The result of each slot's preformat in the Start now running, kept for the test job of the same
+// slot: a drive whose preformat failed is failed again by its test job, with the preformat's
+// error, instead of being tested and passed as if it had been preformatted. Each result carries
+// the Start's RunStartTime, so a result left by an earlier Start never counts in this one. Slots
+// keep their numbers across the search after the replug, as ForceInfoByte299 assumes too.
+void RecordPreformatResult(uint8_t slot, int result, uint16_t errCode);
+// The preformat of the slot in this Start: 0 when it passed or none ran, else its result; *errCode
+// gets its error (4001 "Preformat status error" when the failing step named none).
+int FailedPreformatOfThisStart(uint8_t slot, uint16_t* errCode);

@@ -26,6 +26,11 @@ constexpr uint32_t kAfterReadyPauseMs = 1000;
 constexpr uint16_t kCustomerCode = 0x0090;
 constexpr uint32_t kRsaDisableByte = 310;
 constexpr uint32_t kSamsungReplugByte = 299;
+// The steps whose failure Part 3.109 names no error for get the error of the same read or write
+// elsewhere: "Read InfoBlock " and "Write Info Block error".
+constexpr uint16_t kReadInfoPageFailed = 3034;
+constexpr uint16_t kWriteInfoPageFailed = 3036;
+constexpr uint16_t kNotReadyAfterFormat = 3015;  // "Device not ready"
 
 struct Job {
     Job(uint8_t subCode_, uint8_t onePlane_, uint8_t kind, uint8_t letter_, TSlotData* slot_, const std::string& path_,
@@ -108,19 +113,22 @@ bool probeNoMedium(uint8_t letter) {
     return sense[2] == 2 && sense[12] == 0x3A;
 }
 
-// Up to ten TEST UNIT READY, 500 ms apart after a failed one, until the drive is ready.
-void waitReady(uint8_t letter) {
+// Up to ten TEST UNIT READY, 500 ms apart after a failed one, until the drive is ready: whether
+// it became ready.
+bool waitReady(uint8_t letter) {
     uint8_t sense[kSenseDataLength];
-    for (int tries = 0; tries < kReadyTries; ++tries) {
+    bool ready = false;
+    for (int tries = 0; tries < kReadyTries && !ready; ++tries) {
         std::memset(sense, 0xFF, sizeof sense);
         const int result = NT_TestUnitReady(letter, sense);
         if (result != 0) {
             plat::debugOut("%c: sense: 2: %02X 12: %02X 13: %02X\r\n", letter, sense[2], sense[12], sense[13]);
             plat::sleepMs(kReadyRetryPauseMs);
         }
-        if (result == 0 && sense[2] == 0 && sense[12] == 0) break;
+        ready = result == 0 && sense[2] == 0 && sense[12] == 0;
     }
     plat::sleepMs(kAfterReadyPauseMs);
+    return ready;
 }
 
 uint32_t packed(const uint8_t* bytes, int count) {
@@ -147,11 +155,11 @@ int prepare(Job& job) {
     NT_ReadInfoBlock(job.letter, proto::kPageRd, page);
     job.openInterleave = openInterleaveOf(job);
     job.advance = job.setting("Configuration", "AdvancePreformat", 1) != 0;
-    if (NT_ReadInfoBlock(job.letter, proto::kPageInfo, page) != 0) return 7;
+    if (NT_ReadInfoBlock(job.letter, proto::kPageInfo, page) != 0) return job.fail(kReadInfoPageFailed, 7);
     if (int r = rebuildInfoPage(job, page)) return r;
     if (job.setting("Configuration", "DefaultPreformat", 0) == 0)
         job.target = GetTargetCapacity(job.slot, job.path, job.errOut, job.clusterSize);
-    if (NT_ReadInfoBlock(job.letter, proto::kPageInfo, page) != 0) return 7;
+    if (NT_ReadInfoBlock(job.letter, proto::kPageInfo, page) != 0) return job.fail(kReadInfoPageFailed, 7);
     if (ParameterData.RSADisable != 0) disableRsa(job);
     job.noMedium = probeNoMedium(job.letter);
     plat::sleepMs(kFirstProbePauseMs);
@@ -212,7 +220,8 @@ int readRd(Job& job, int readFailure, int invalid) {
 int checkFormatted(Job& job) {
     uint8_t status[kDirectOpLength];
     std::memset(status, 0xFF, sizeof status);
-    NT_Direct_Op_All(0, job.letter, proto::kDirectOpStatus, status);
+    // The query zeroes its reply before each try: a state that was never read must not pass as 0.
+    if (NT_Direct_Op_All(0, job.letter, proto::kDirectOpStatus, status) != 0) return job.fail(4001, 8);
     if (status[1] != 0 && status[1] != 2) return job.fail(4001, 8);
     waitReady(job.letter);
 
@@ -235,7 +244,10 @@ int checkFormatted(Job& job) {
     NT_RequestSense(job.letter, sense);
     NT_RequestSense(job.letter, sense);
     plat::debugOut("%c: test unit ready\r\n", job.letter);
-    waitReady(job.letter);
+    // The first wait may end before the drive is back; after the second one it must be: a drive
+    // that is still not ready has not come back from its preformat (after the capacity check,
+    // which names a wrong capacity more precisely).
+    const bool ready = waitReady(job.letter);
 
     if (job.capacity != 0) {
         if (int r = readRd(job, 15, 15)) return r;
@@ -243,7 +255,7 @@ int checkFormatted(Job& job) {
         const int64_t difference = int64_t{job.capacity} * 2048 - device;
         if (difference > 1024 || difference < -1024) return job.fail(3035, 16);
     }
-    return 0;
+    return ready ? 0 : job.fail(kNotReadyAfterFormat, 17);
 }
 
 // Samsung flash on firmware up to 1.5 needs byte 299 of its "INFO" page, and a replug.
@@ -254,10 +266,10 @@ int samsungRule(Job& job) {
     slot.ForceInfoByte299 = 1;
     ReplugRequested = 1;
     uint8_t page[kInfoPageLength] = {};
-    if (NT_ReadInfoBlock(job.letter, proto::kPageInfo, page) != 0) return 7;
+    if (NT_ReadInfoBlock(job.letter, proto::kPageInfo, page) != 0) return job.fail(kReadInfoPageFailed, 7);
     if (page[172] == 0xFF) page[172] = 3;
     page[kSamsungReplugByte] = 0xA0;
-    return NT_WriteInfoBlock(job.letter, page) != 0 ? 6 : 0;
+    return NT_WriteInfoBlock(job.letter, page) != 0 ? job.fail(kWriteInfoPageFailed, 6) : 0;
 }
 
 }  // namespace

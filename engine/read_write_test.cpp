@@ -67,10 +67,11 @@ int COnStart_A::TestReadWrite(uint8_t lun) {
 
     if (!QcFlag) {
         uint8_t page[kInfoPageLength];
-        if (NT_ReadInfoBlock(letter, proto::kPageInfo, page) != 0) return 7;
+        // Part 3.106 names no error for these two: they are the INFO page's read and write.
+        if (NT_ReadInfoBlock(letter, proto::kPageInfo, page) != 0) return FailWith(3034, 7);
         if (page[proto::info::kMode] == 0xFF) page[proto::info::kMode] = 3;
         if (UpdateInfoTiming(page, letter, path, ReportFiles.SerialNumberFile) != 0) return 1;
-        if (NT_WriteInfoBlock(letter, page) != 0) return 6;
+        if (NT_WriteInfoBlock(letter, page) != 0) return FailWith(3036, 6);
     }
 
     const auto sectorTest = QCBuild ? ReadWriteHeadTail : ReadWriteDieBoundary;

@@ -50,10 +50,12 @@ TEST_F(LockTestOnDrive, APassKeepsTheErrorOfAnEarlierStep) {
     EXPECT_EQ(slot().ErrCode, 3170);
 }
 
-TEST_F(LockTestOnDrive, AnUnreadableStateGivesTheIdWithoutAText) {
+// Part 3.107 sets 234 here, an id without a text or a report code (FE ED); the lock test's own
+// error names the step instead.
+TEST_F(LockTestOnDrive, AnUnreadableStateFailsWithTheLockTestsError) {
     strike(statusOn(proto::kOpModeSense10));
     EXPECT_EQ(lockTest(1), 1);
-    EXPECT_EQ(slot().ErrCode, 234);
+    EXPECT_EQ(slot().ErrCode, 4050);
 }
 
 TEST_F(LockTestOnDrive, WithoutTheLockTestSettingNothingIsSent) {
