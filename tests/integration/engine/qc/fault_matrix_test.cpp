@@ -325,6 +325,7 @@ TEST(QcFaultMatrix, LockTestFailsTheFaultyDriveAlone) {
     ExpectEachRow(SampleDrives(), {
         Row("QC test before the lock test: hidden image read wrong", {Flip(kVendor, kVendorRead, 1, 100)},
             3143),
+        Row("QC test before the lock test: drive pulled", {Strike(FaultKind::kPull, kVendor, kVendorRead)}, 3170),
         Row("lock phase: switch read as open", {Flip(kModeSense, {}, 1, kWriteProtectByte, proto::kWriteProtectBit)},
             4050, WORK_LOCK_TEST),
         Row("unlock phase: switch read as locked", {Flip(kModeSense, {}, 1, kWriteProtectByte, proto::kWriteProtectBit)},
