@@ -33,7 +33,9 @@ int CheckFlashTypeBytes(int physical, int exact, int letterOrDrive, uint8_t expe
 // 0; 1 read failure; 2 no signature; 3 flash-count code not in the pair table; 17 mapped value
 // differs.
 int CheckInfoPage(int physical, int letterOrDrive, uint8_t expected);
-// 0 the drive runs its burner code (no firmware); 2 it does not; 1 INQUIRY failed.
+// 0 the drive runs its burner code (no firmware); 2 it does not; kBurnerInquiryFailed (1)
+// INQUIRY failed.
+inline constexpr int kBurnerInquiryFailed = 1;
 int IsBurnerFirmware(int physical, int letterOrDrive);
 // 0 a sample device; 255 not; 1 read failure; 2 no signature.
 int IsSampleDevice(int physical, int letterOrDrive);

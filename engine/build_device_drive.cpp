@@ -1,8 +1,6 @@
 // The content of a drive's areas: the hidden area cleared and given its image, then every area
 // its image, or a fresh FAT volume with the configured folder copied into it.
-#include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "app/records/globals.h"
 #include "device/partition_modes.h"
@@ -13,6 +11,7 @@
 #include "media/fat_format.h"
 #include "media/image_writers.h"
 #include "media/low_level_copy.h"
+#include "media/twice_read_disk.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
 
@@ -24,35 +23,6 @@ constexpr uint8_t kPlainSectorWrites = 1;
 constexpr uint8_t kPartitionType = 14;
 constexpr size_t kFolderLimit = 260;
 constexpr size_t kFolderPathLimit = 258;
-
-// The folder copy reads the boot sector, FATs and directories the formatter wrote and writes them
-// back with its changes, so one sector that reached the host wrong would be written back wrong and
-// the drive would pass with a damaged volume. Each of its reads is made twice: two answers that
-// differ fail the read, as the drive's sectors cannot be trusted.
-class TwiceReadDisk : public SectorDisk {
-public:
-    explicit TwiceReadDisk(SectorDisk& disk) : disk_(disk) {}
-
-    int read(uint32_t lba, uint32_t count, void* buffer) override {
-        if (int r = disk_.read(lba, count, buffer)) return r;
-        again_.resize(size_t{count} * kSectorBytes);
-        if (int r = disk_.read(lba, count, again_.data())) return r;
-        return std::memcmp(buffer, again_.data(), again_.size()) == 0 ? 0 : kReadsDiffer;
-    }
-    int write(uint32_t lba, uint32_t count, const void* buffer) override { return disk_.write(lba, count, buffer); }
-    int capacity(uint32_t& blocks, uint32_t& blockLength) override { return disk_.capacity(blocks, blockLength); }
-    int writeVerify(uint32_t lba, uint32_t count, const void* buffer) override {
-        return disk_.writeVerify(lba, count, buffer);
-    }
-    int acquireVolume() override { return disk_.acquireVolume(); }
-    int releaseVolume() override { return disk_.releaseVolume(); }
-    uint32_t flashUnit() override { return disk_.flashUnit(); }
-
-private:
-    static constexpr int kReadsDiffer = 18;  // as a write verify's data that read back different
-    SectorDisk& disk_;
-    std::vector<uint8_t> again_;
-};
 
 TMediaSlot& media(COnStart_A& s) {
     s.Media.SectorsPerBlock = s.SectorsPerBlock;

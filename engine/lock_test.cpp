@@ -93,8 +93,8 @@ int COnStart_A::LockTest(uint8_t expectLocked) {
     Slot->TestItem = TEST_ITEM_LOCK_TEST;
     DriveLetter = Slot->DriveLetters[0];
     uint8_t answer[kModeSenseBufferLength] = {};
-    // Part 3.107 sets 234 here, an id without a report code (FE ED): a drive whose switch cannot be
-    // read fails the lock test like one whose switch is wrong.
+    // A drive whose switch cannot be read fails the lock test like one whose switch is wrong, with
+    // an error that has a report code of its own.
     if (NT_ModeSense(DriveLetter, answer) != 0) return FailWith(4050, 1);
     const bool writeProtected = (answer[3] & proto::kWriteProtectBit) != 0;
     if (expectLocked == 1) return writeProtected ? 0 : FailWith(4050, 2);

@@ -26,7 +26,7 @@ constexpr uint32_t kAfterReadyPauseMs = 1000;
 constexpr uint16_t kCustomerCode = 0x0090;
 constexpr uint32_t kRsaDisableByte = 310;
 constexpr uint32_t kSamsungReplugByte = 299;
-// The steps whose failure Part 3.109 names no error for get the error of the same read or write
+// A failed INFO page read or write in the preformat gives the error of the same read or write
 // elsewhere: "Read InfoBlock " and "Write Info Block error".
 constexpr uint16_t kReadInfoPageFailed = 3034;
 constexpr uint16_t kWriteInfoPageFailed = 3036;

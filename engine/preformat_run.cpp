@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint8_t kAgAndMaker = 7;
 constexpr uint32_t kPreformatResultTag = 0x1000;
-constexpr int kInquiryFailed = 1;  // IsBurnerFirmware: the drive answered no INQUIRY
 
 uint32_t parameter(const char* section, const char* key, uint32_t fallback) {
     return plat::ini::readInt(ParameterData.ParameterFilePath, section, key, fallback);
@@ -50,7 +49,7 @@ int COnStart_A::RunPreformat() {
     // A drive that answers no INQUIRY cannot be told from a burner, and no host could use it.
     const int firmware = IsBurnerFirmware(0, DriveLetter);
     if (firmware == 0) return FailWith(3024, 2);
-    if (firmware == kInquiryFailed) return FailWith(3177, 2);
+    if (firmware == kBurnerInquiryFailed) return FailWith(3177, 2);
     if (IsSampleDevice(0, DriveLetter) == 0) return FailWith(3011, 3);
     uint8_t block[1024] = {};
     if (NT_ReadInfoBlock_All(0, DriveLetter, nullptr, block) != 0) return FailWith(3033, 4);

@@ -114,7 +114,7 @@ int COnStart_A::DevCheckReset() {
     plat::debugOut("COnStart_A::DevCheckReset, configure partition size = 0x%X", size);
     if (DevPasswordControl(letter, 4, size) != 0) {
         plat::debugOut("ERR: COnStart_A::DevCheckReset, configure partition size fail");
-        // Part 3.104 names no error: the size the controller was to keep is not configured.
+        // The size the controller was to keep is not configured: the configure-size error.
         return FailWith(3080, 8);
     }
     plat::sleepMs(100);

@@ -67,7 +67,7 @@ int COnStart_A::TestReadWrite(uint8_t lun) {
 
     if (!QcFlag) {
         uint8_t page[kInfoPageLength];
-        // Part 3.106 names no error for these two: they are the INFO page's read and write.
+        // A failed INFO page read or write gives the error that page's read and write give elsewhere.
         if (NT_ReadInfoBlock(letter, proto::kPageInfo, page) != 0) return FailWith(3034, 7);
         if (page[proto::info::kMode] == 0xFF) page[proto::info::kMode] = 3;
         if (UpdateInfoTiming(page, letter, path, ReportFiles.SerialNumberFile) != 0) return 1;

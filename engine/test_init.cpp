@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint8_t kTargetModes[] = {0xFF, 0x03, 0x04, 0x07, 0x08, 0x0A, 0x0C, 0x0E, 0x0F, 0x15, 0x1A, 0};
-constexpr int kInquiryFailed = 1;  // IsBurnerFirmware: the drive answered no INQUIRY
 
 // Every slot's first step upper-cases the shared volume labels while other slots may read them:
 // the first slot changes them under the lock, the later ones find nothing left to change.
@@ -51,7 +50,7 @@ int COnStart_A::TestInit() {
     // A drive that answers no INQUIRY cannot be told from a burner, and no host could use it.
     const int firmware = IsBurnerFirmware(PhysicalDriveFlag, DriveLetter);
     if (firmware == 0) return FailWith(3024, 2);
-    if (firmware == kInquiryFailed) return FailWith(3177, 2);
+    if (firmware == kBurnerInquiryFailed) return FailWith(3177, 2);
     if (CheckFlashTypeBytes(PhysicalDriveFlag, QcFlag, DriveLetter, ParameterData.FC1, ParameterData.FC2) != 0)
         return FailWith(3013, 3);
     if (CheckInfoPage(PhysicalDriveFlag, DriveLetter, 10) != 0) return FailWith(3013, 4);
@@ -73,7 +72,7 @@ int COnStart_A::TestInit() {
     }
     uint32_t blocks = 0;
     uint16_t blockSize = 0;
-    // Part 3.103 names no error here; the capacity read of the read/write test fails with this one.
+    // A failed capacity read gives the error the read/write test's capacity read gives.
     if (NT_GetCapacity(DriveLetter, &blocks, &blockSize) != 0) return FailWith(3175, 2);
     SectorsPerBlock = blockSize / 512;
     if (!QCBuild && ClusterSize == 0) ClusterSize = DefaultClusterSize(Slot->InfoPage);

@@ -50,8 +50,8 @@ TEST_F(LockTestOnDrive, APassKeepsTheErrorOfAnEarlierStep) {
     EXPECT_EQ(slot().ErrCode, 3170);
 }
 
-// Part 3.107 sets 234 here, an id without a text or a report code (FE ED); the lock test's own
-// error names the step instead.
+// An unreadable switch fails with the lock test's own error, which has a report code that names
+// the step.
 TEST_F(LockTestOnDrive, AnUnreadableStateFailsWithTheLockTestsError) {
     strike(statusOn(proto::kOpModeSense10));
     EXPECT_EQ(lockTest(1), 1);

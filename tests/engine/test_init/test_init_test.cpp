@@ -59,9 +59,9 @@ struct Refusal {
 
 TEST_F(TestInitOnDrive, Refusals) {
     const Refusal cases[] = {
-        {"READ CAPACITY fails (Part 3.103 names no error: the read/write test's one)",
+        {"READ CAPACITY fails (the read/write test's capacity error)",
          [](TestInitOnDrive& t) { t.strike(statusOn(0x25, {}, 1, 0)); }, 2, 3175},
-        {"every INQUIRY refused (Part 3.103 goes on; no host could use the drive)",
+        {"every INQUIRY refused (no host could use the drive)",
          [](TestInitOnDrive& t) { t.strike(statusOn(0x12, {}, 1, 0)); }, 2, 3177},
         {"the drive is gone by TEST UNIT READY",
          [](TestInitOnDrive& t) { t.strike(faultOn(emu::FaultKind::kPull, 0x00)); }, 8, 3015},

@@ -205,7 +205,7 @@ TEST_F(PreformatOnDrive, EarlyRefusals) {
                  s.nand.detail[0] = s.nand.detail[2] = 0;
              });
          },
-         19, 3300},  // Part 3.109 names no error; the flash test's own "Too much bad blocks."
+         19, 3300},  // the flash test's own "Too much bad blocks."
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

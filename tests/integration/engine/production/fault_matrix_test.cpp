@@ -263,7 +263,7 @@ std::vector<Row> FlashCheckRows() {
     };
 }
 
-// The late-bad-block step (Part 3.108) sends no command and finds no late bad block on any
+// The late-bad-block step sends no command and finds no late bad block on any
 // drive, so no fault can strike inside it; with the step on, the fault just before it still fails
 // the drive with its own error rather than passing or reporting "Lately bad block".
 std::vector<Row> LateBadBlockRows() {
