@@ -82,10 +82,7 @@ Reply Drive::execute(uint8_t lun, uint64_t plugId, const Command& command) {
         entry.length = command.length;
         Request r{lun, entry.cdb.data(), command.cdbLength, command.direction,
                   static_cast<uint8_t*>(command.buffer), command.length};
-        {
-            DriveTimeScope driveWork;
-            run(r, reply, faults_.strike(entry.cdb.data(), lun));
-        }
+        run(r, reply, faults_.strike(entry.cdb.data(), lun));
         entry.transportError = reply.transportError;
         entry.status = reply.status;
         entry.transferred = reply.transferred;
@@ -135,6 +132,7 @@ void Drive::run(const Request& r, Reply& reply, const std::optional<Fault>& faul
 bool Drive::saveIfChanged() {
     if (!controller_.stateChanged) return true;
     controller_.stateChanged = false;
+    DriveTimeScope stateWork;
     return saveState(statePath_, controller_.state);
 }
 

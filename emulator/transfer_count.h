@@ -1,7 +1,7 @@
 // The bytes the drives of this process moved to and from the host, and the CPU time they spent
-// executing commands, for the demo benchmark. When TXK_EMULATOR_TRANSFERS names a file, the
-// process appends one line to it as it ends: the bytes the drives sent to the host, the bytes
-// they took from it, then the CPU seconds of their command execution.
+// on their flash images and state files, for the demo benchmark. When TXK_EMULATOR_TRANSFERS
+// names a file, the process appends one line to it as it ends: the bytes the drives sent to the
+// host, the bytes they took from it, then the CPU seconds of that work.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,9 @@ namespace emu {
 void countTransfer(int direction, uint32_t bytes);
 
 // The CPU time the calling thread spends while the scope lives counts as the drives' own work:
-// what a real drive does in its own hardware. Measured only when the totals are reported.
+// what a real drive does in its own hardware (its flash, its persistent state). Measured only
+// when the totals are reported; the scopes sit where that work is, not around every command,
+// as reading the thread's clock costs a system call.
 class DriveTimeScope {
 public:
     DriveTimeScope();

@@ -81,9 +81,8 @@ bool FatView::load(uint64_t volumeStart) {
     const uint64_t fatBytesNeeded = (info_.totalClusters + 2) * info_.fatBits / 8 + 2;
     const uint32_t fatSectorsToRead = uint32_t((fatBytesNeeded + 511) / 512);
     if (fatSectorsToRead > uint64_t(fatSize) * scale) return false;
-    // Every byte is read from the drive: no zero-fill first.
-    fat_.reset(new uint8_t[size_t(fatSectorsToRead) * 512]);
-    if (!source_->read(fatStart_, fatSectorsToRead, fat_.get())) return false;
+    fat_.assign(size_t(fatSectorsToRead) * 512, 0);
+    if (!source_->read(fatStart_, fatSectorsToRead, fat_.data())) return false;
 
     info_.freeClusters = countFreeClusters();
     if (auto root = directoryBytes(rootCluster_)) parseEntries(*root, &info_.label);
@@ -94,7 +93,7 @@ bool FatView::load(uint64_t volumeStart) {
 // holds hundreds of thousands of them, and every view of a drive counts them again.
 uint64_t FatView::countFreeClusters() const {
     const uint64_t end = info_.totalClusters + 2;
-    const uint8_t* fat = fat_.get();
+    const uint8_t* fat = fat_.data();
     uint64_t free = 0;
     if (info_.fatBits == 32) {
         for (uint64_t c = 2; c < end; ++c) free += (u32At(fat + c * 4) & 0x0FFFFFFF) == 0;

@@ -102,7 +102,7 @@ private:
     uint32_t rootSectors_ = 0;
     uint64_t dataStart_ = 0;
     uint32_t rootCluster_ = 0;
-    std::unique_ptr<uint8_t[]> fat_;
+    std::vector<uint8_t> fat_;
 };
 
 // The same for a drive letter through the storage backend (READ CAPACITY and READ(10) on the
