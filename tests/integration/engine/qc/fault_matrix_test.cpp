@@ -17,7 +17,7 @@ namespace {
 using namespace integration;
 using emu::FaultKind;
 
-constexpr uint8_t kTestUnitReady = 0x00, kRequestSense = 0x03, kReadCapacity = 0x25,
+constexpr uint8_t kTestUnitReady = 0x00, kRequestSense = 0x03, kInquiry = 0x12, kReadCapacity = 0x25,
                   kRead10 = 0x28, kWrite10 = 0x2A, kModeSense = 0x5A, kVendor = 0x06;
 constexpr uint8_t kPage = proto::kSubReadInfoBlock, kFlashId = proto::kSubFlashId, kDirectOp = proto::kSubDirectOp,
                   kVendorRead = proto::kSubVendorRead;
@@ -184,6 +184,8 @@ void ExpectEachRow(const ProducedDrives& drives, const std::vector<StepFault>& r
 
 TEST(QcFaultMatrix, IdentityAndLunOrderFailTheFaultyDriveAlone) {
     ExpectEachRow(SampleDrives(), {
+        Row("inquiry: refused", {Strike(FaultKind::kStatus, kInquiry)}, 3177),
+        Row("inquiry: drive pulled", {Strike(FaultKind::kPull, kInquiry)}, 3177),
         Row("identity: drive pulled", {Strike(FaultKind::kPull, kVendor, kPage, kIdentityBlock)}, 3013),
         Row("identity: information block refused", {Strike(FaultKind::kStatus, kVendor, kPage, kIdentityBlock)}, 3013),
         Row("identity: flash type read wrong", {Flip(kVendor, kPage, kIdentityBlock, proto::info::kFlashType)}, 3013),
@@ -211,6 +213,7 @@ TEST(QcFaultMatrix, ReadinessPagesAndFlashDetailsFailTheFaultyDriveAlone) {
         Row("flash ID: drive pulled", {Strike(FaultKind::kPull, kVendor, kFlashId)}, 3030),
         Row("flash status: transport error", {Strike(FaultKind::kTransport, kVendor, kDirectOp)}, 3030),
         Row("flash details: RD page read wrong", {Flip(kVendor, kPage, kFlashRdPage, 0)}, 3030),
+        Row("capacity: refused", {Strike(FaultKind::kStatus, kReadCapacity, {}, 1, 1)}, 3175),
     });
 }
 
@@ -326,10 +329,12 @@ TEST(QcFaultMatrix, LockTestFailsTheFaultyDriveAlone) {
         Row("QC test before the lock test: hidden image read wrong", {Flip(kVendor, kVendorRead, 1, 100)},
             3143),
         Row("QC test before the lock test: drive pulled", {Strike(FaultKind::kPull, kVendor, kVendorRead)}, 3170),
+        Row("lock phase: switch unreadable", {Strike(FaultKind::kStatus, kModeSense)}, 4050, WORK_LOCK_TEST),
         Row("lock phase: switch read as open", {Flip(kModeSense, {}, 1, kWriteProtectByte, proto::kWriteProtectBit)},
             4050, WORK_LOCK_TEST),
         Row("unlock phase: switch read as locked", {Flip(kModeSense, {}, 1, kWriteProtectByte, proto::kWriteProtectBit)},
             4050, WORK_UNLOCK_TEST),
+        Row("unlock phase: drive pulled", {Strike(FaultKind::kPull, kModeSense)}, 4050, WORK_UNLOCK_TEST),
     }, WithLockTest);
 }
 
