@@ -22,6 +22,9 @@ FlashImage::~FlashImage() {
 bool FlashImage::open(const std::string& path, uint64_t sectors) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) return false;
+    // No read-ahead: the host reads where it likes, and read-ahead over the image's holes
+    // (flash never written) fills far more page-cache pages with zeros than were asked for.
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
     sectors_ = sectors;
     return ::ftruncate(fd_, offsetOf(sectors)) == 0;
 }
