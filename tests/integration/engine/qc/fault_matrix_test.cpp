@@ -84,7 +84,8 @@ void UseModeEight(const fs::path& folder) {
     std::ofstream(folder / "public.img", std::ios::binary).write(image.data(), std::streamsize(image.size()));
 }
 
-// A FAT16 image of 8 MB holding one small file, made once: every folder gets the same bytes.
+// A FAT image of 8 MB (FAT12 or FAT16, as mkfs.fat chooses) holding one small file, made once:
+// every folder gets the same bytes, volume serial and time stamps included.
 const fs::path& FatImage() {
     static const TempFolder made;
     static const fs::path image = [] {
