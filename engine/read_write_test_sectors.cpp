@@ -100,12 +100,21 @@ int transferFailed(uint16_t* errCode) {
     return fail(errCode, 3170, 16);
 }
 
+// The backup is what the drive gets back after the test: a chunk that reads differently twice is
+// not trusted as a backup, since restoring it would damage a good drive that then passes.
+// work holds two chunks; the first receives the data.
+int readTwice(SectorPath& path, uint32_t sector, uint32_t count, uint8_t* work) {
+    uint8_t* again = work + kChunkBytes;
+    if (path.read(sector, count, work) != 0 || path.read(sector, count, again) != 0) return 1;
+    return std::memcmp(work, again, count * kSectorSize) == 0 ? 0 : 1;
+}
+
 int writeRegion(SectorPath& path, RegionUnderTest& r, std::span<const uint8_t> pattern, uint8_t* work,
                 uint16_t* errCode) {
     for (uint32_t sector = r.region.First; sector < r.region.End; sector += kChunkSectors) {
         const uint32_t count = chunkAt(r.region, sector);
         plat::debugOut("%c read from %d ", path.letter(), sector);
-        if (path.read(sector, count, work) != 0) return transferFailed(errCode);
+        if (readTwice(path, sector, count, work) != 0) return transferFailed(errCode);
         fillPattern(r.pattern.get() + r.offset(sector), count * kSectorSize, pattern);
         std::memcpy(r.backup.get() + r.offset(sector), work, count * kSectorSize);
         r.saved = sector + count - r.region.First;
@@ -143,7 +152,7 @@ void restoreRest(SectorPath& path, std::vector<RegionUnderTest>& regions) {
 
 int runPasses(SectorPath& path, const std::vector<TTestRegion>& regions, std::span<const uint8_t> pattern,
               std::vector<RegionUnderTest>& tested, uint16_t* errCode) {
-    std::vector<uint8_t> work(kChunkBytes);
+    std::vector<uint8_t> work(2 * kChunkBytes);  // a chunk and its second read
     for (const TTestRegion& region : regions) {
         tested.push_back({region, nullptr, nullptr, 0, 0});
         if (!allocate(tested.back())) return fail(errCode, 3004, 4);

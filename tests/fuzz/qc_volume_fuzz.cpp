@@ -68,8 +68,7 @@ private:
 };
 
 // One run of the checks, in the order of CheckVolumes, on a new slot: lock partition or not, a
-// label to look for. Every refusal leaves a code, but the boot-sector check's -4: a partitioned
-// drive whose first 32 root entries hold no label entry, a result the sequence keeps as it is.
+// label to look for. Every refusal leaves a code.
 void check(uint8_t lockPartition) {
     SlotTable.Reset();
     ParameterData.LockPartition = lockPartition;
@@ -83,8 +82,7 @@ void check(uint8_t lockPartition) {
     };
     uint32_t start = 0;
     if (!passed(s.CheckFreeSpace(kLetter, s.TargetMode)) || !passed(s.ReadPartitionTable(kLetter, start))) return;
-    const int boot = s.CheckBootSector(kLetter, start, s.TargetMode, lockPartition);
-    if (boot != -4) passed(boot);
+    passed(s.CheckBootSector(kLetter, start, s.TargetMode, lockPartition));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ using namespace rwtest;
 TEST_F(ReadWriteOnDrive, AfterTheWritePassEveryChunkCarriesFourCopiesOfThePattern) {
     // The drive goes away at the first read of the compare pass: what the write pass left stays.
     const auto regions = HeadTailRegions(capacity());
-    const int writeReads = 2 * 1024 / kChunk;
+    const int writeReads = 2 * (2 * 1024 / kChunk);  // every chunk read twice for its backup
     drive().addFault(fault(emu::FaultKind::kPull, kRead10, writeReads + 1));
     EXPECT_EQ(headTail(), 16);
     EXPECT_EQ(slot().ErrCode, 3170);
@@ -26,6 +26,7 @@ TEST_F(ReadWriteOnDrive, AfterTheWritePassEveryChunkCarriesFourCopiesOfThePatter
 
 TEST_F(ReadWriteOnDrive, AFailingTestGivesEveryRegionItsDataBack) {
     const int chunks = 2 * 1024 / kChunk;  // per pass
+    const int backupReads = 2 * chunks;     // the write pass reads every chunk twice
     struct Case {
         const char* what;
         emu::Fault fault;
@@ -35,8 +36,9 @@ TEST_F(ReadWriteOnDrive, AFailingTestGivesEveryRegionItsDataBack) {
         {"a pattern write fails in the second region",
          fault(emu::FaultKind::kTransport, kWrite10, chunks / 2 + 3), 16, 3170},
         {"a read of the write pass fails", fault(emu::FaultKind::kTransport, kRead10, 5), 16, 3170},
-        {"the data read back differ", fault(emu::FaultKind::kFlipBits, kRead10, chunks + 2), 34, 3172},
-        {"a read of the compare pass fails", fault(emu::FaultKind::kTransport, kRead10, chunks + 20), 16, 3170},
+        {"a backup chunk reads differently twice", fault(emu::FaultKind::kFlipBits, kRead10, 3), 16, 3170},
+        {"the data read back differ", fault(emu::FaultKind::kFlipBits, kRead10, backupReads + 2), 34, 3172},
+        {"a read of the compare pass fails", fault(emu::FaultKind::kTransport, kRead10, backupReads + 20), 16, 3170},
         {"a restoring write fails", fault(emu::FaultKind::kTransport, kWrite10, chunks + 4), 16, 3170},
     };
     const auto regions = HeadTailRegions(capacity());
@@ -59,7 +61,7 @@ TEST_F(ReadWriteOnDrive, TheProductionTestGivesItsDieRegionsBackToo) {
     fillRegions(regions);
     const int chunks = 2 * 2048 / kChunk;
     // The difference shows in the last region, after the first one has been given back.
-    drive().addFault(fault(emu::FaultKind::kFlipBits, kRead10, chunks + chunks / 2 + 8));
+    drive().addFault(fault(emu::FaultKind::kFlipBits, kRead10, 2 * chunks + chunks / 2 + 8));
     EXPECT_EQ(ReadWriteDieBoundary(letter(), capacity(), 0, 0, slot().FlashDetail.ChipSizeMB, 0, &slot().ErrCode,
                                    &slot(), &sectorsPerBlock_),
               34);

@@ -13,9 +13,10 @@
 //    order (#3); "INFO" (sample check, #4); TEST UNIT READY (#1); pages: "INFO" (#5), "RD" (#6),
 //    info block (#7), 06 56, 06 A0, "RD" (#8), info block (#9); 25 READ CAPACITY (#1); disk
 //    status 0D (#1); read/write test: TEST UNIT READY (#2), READ CAPACITY (#2), "INFO" (#10),
-//    06 06 INFO write (#1), READ CAPACITY (#3), TEST UNIT READY (#3), READ(10)/WRITE(10) #1-#128;
+//    06 06 INFO write (#1), READ CAPACITY (#3), TEST UNIT READY (#3), WRITE(10) #1-#128 and
+//    READ(10) #1-#192 (each backup chunk read twice);
 //    build: 06 0B hidden area (#1-#16), hidden image (#17), formatter WRITE(10) #129-#192 and
-//    READ(10) #129-#132, folder copy READ(10) from #133 (each read twice) and WRITE(10)
+//    READ(10) #193-#196, folder copy READ(10) from #197 (each read twice) and WRITE(10)
 //    #193-#259; INFO write 06 06 (#2), REQUEST SENSE, its verify "INFO" (#11); the late-bad-block
 //    step sends nothing.
 // The device layer sends a refused sector transfer up to 11 times and a refused query (06 56,
@@ -195,11 +196,11 @@ std::vector<Row> SampleRows() {
         {{"build: drive pulled at the hidden area", T, {Strike(FaultKind::kPull, kVendor, kVendorWrite, 5, 1)},
           kClearHiddenArea}},
         {{"build: format write refused", T, {Strike(FaultKind::kStatus, kWrite10, {}, 129)}, kFormatFileSystem}},
-        {{"build: format read refused", T, {Strike(FaultKind::kStatus, kRead10, {}, 129)}, kFormatFileSystem}},
+        {{"build: format read refused", T, {Strike(FaultKind::kStatus, kRead10, {}, 193)}, kFormatFileSystem}},
         {{"build: drive pulled at the format", T, {Strike(FaultKind::kPull, kWrite10, {}, 140, 1)}, kFormatFileSystem}},
-        {{"build: folder copy read refused", T, {Strike(FaultKind::kStatus, kRead10, {}, 140)}, kCopySource}},
-        {{"build: folder copy boot sector read flipped", T, {Flip(kRead10, {}, 133, 13, 0x01)}, kCopySource}},
-        {{"build: folder copy FAT read flipped", T, {Flip(kRead10, {}, 150, 1000, 0x01)}, kCopySource}},
+        {{"build: folder copy read refused", T, {Strike(FaultKind::kStatus, kRead10, {}, 204)}, kCopySource}},
+        {{"build: folder copy boot sector read flipped", T, {Flip(kRead10, {}, 197, 13, 0x01)}, kCopySource}},
+        {{"build: folder copy FAT read flipped", T, {Flip(kRead10, {}, 214, 1000, 0x01)}, kCopySource}},
         {{"build: folder copy write in transport", T, {Strike(FaultKind::kTransport, kWrite10, {}, 195, 1)},
           kCopySource}},
         {{"build: drive pulled at the folder copy", T, {Strike(FaultKind::kPull, kWrite10, {}, 230, 1)}, kCopySource}},

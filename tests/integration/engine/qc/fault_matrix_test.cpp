@@ -28,8 +28,8 @@ constexpr uint8_t kPage = proto::kSubReadInfoBlock, kFlashId = proto::kSubFlashI
 constexpr int kIdentityBlock = 1, kInfoCheckBlock = 2, kLunOrderBlock = 3, kInfoPage = 4, kRdPage = 5,
               kInfoBlock = 6, kFlashRdPage = 7;
 // READ(10) commands of the read/write test in a QC Start: two regions of 16 chunks, each read
-// for its backup and again to compare; the folder compare reads next.
-constexpr int kFirstCompareRead = 33, kFirstFolderRead = 65;
+// twice for its backup and once to compare; the folder compare reads next.
+constexpr int kFirstCompareRead = 65, kFirstFolderRead = 97;
 // READ CAPACITY: the first step, the read/write test's two, then one for each volume view
 // (the folder compare's content and size walks, the free-space check, the boot-sector check and
 // its label), and the file-system type check last.
@@ -39,8 +39,8 @@ constexpr int kContentView = 4, kSizeView = 5, kFreeSpaceView = 6, kLabelView = 
 // first piece on. In mode 8 the read/write test and the folder compare of the secure area read
 // after the public image. The password commands: the state read, the change, the state read
 // after it, and the same again to clear the password.
-constexpr int kFirstImageRead = 65, kImageFatRead = 66, kImageRootRead = 67, kImageDataRead = 68;
-constexpr int kFirstSecureRead = 162, kFirstSecureFolderRead = 226;
+constexpr int kFirstImageRead = 97, kImageFatRead = 98, kImageRootRead = 99, kImageDataRead = 100;
+constexpr int kFirstSecureRead = 194, kFirstSecureFolderRead = 290;
 constexpr uint8_t kDiskStatus = proto::kOpDiskStatus, kSetPassword = proto::kOpSetPassword;
 constexpr int kClearingChange = 2, kClearedState = 3;
 // The write-protect bit stands in byte 3 of the MODE SENSE answer, the device-specific parameter.
