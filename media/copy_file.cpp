@@ -74,16 +74,19 @@ int CLowLevelCopy::WriteFileEntry(const std::string& hostFile, const plat::fs::F
 }
 
 // The file's clusters, lowest free first; the data of consecutive clusters goes out as one
-// command of at most 128 sectors.
+// command of at most 128 sectors, and is read from the host file with one read as far as the
+// run can hold it. Data read for clusters beyond a run that ends early start the next run.
 int CLowLevelCopy::WriteFileData(int fd, uint64_t size, uint32_t first) {
     const uint32_t clusterBytes = sectorsPerCluster_ * 512;
     const uint32_t runLimit = SectorDisk::kMaxTransferSectors / sectorsPerCluster_;
     uint8_t* run = io_.get();
     uint32_t runStart = first;
     uint32_t runClusters = 0;
+    uint32_t ahead = 0;  // file bytes from `offset` on that already stand behind the run's clusters
     auto flush = [&]() {
         if (runClusters == 0) return 0;
         int r = disk_->write(ClusterToSector(runStart), runClusters * sectorsPerCluster_, run);
+        std::memmove(run, run + size_t(runClusters) * clusterBytes, ahead);
         runClusters = 0;
         return r ? kCopyIoFailed : 0;
     };
@@ -97,8 +100,16 @@ int CLowLevelCopy::WriteFileData(int fd, uint64_t size, uint32_t first) {
         uint8_t* at = run + size_t(runClusters) * clusterBytes;
         const uint64_t left = size - offset;
         const uint32_t bytes = left < clusterBytes ? uint32_t(left) : clusterBytes;
+        if (ahead < bytes) {
+            const uint64_t room = uint64_t(runLimit - runClusters) * clusterBytes;
+            const uint32_t want = uint32_t(left < room ? left : room);
+            // A short read is tried again, ten times where it asks for whole clusters only.
+            const int retries = want % clusterBytes == 0 ? 10 : 1;
+            if (!readFully(fd, at + ahead, want - ahead, offset + ahead, retries)) return kCopyIoFailed;
+            ahead = want;
+        }
         if (bytes < clusterBytes) std::memset(at + bytes, 0, clusterBytes - bytes);
-        if (!readFully(fd, at, bytes, offset, bytes == clusterBytes ? 10 : 1)) return kCopyIoFailed;
+        ahead -= bytes;
         ++runClusters;
         offset += bytes;
         if (offset == size) {

@@ -71,17 +71,25 @@ protected:
         EXPECT_EQ(diff.status, 0) << diff.output;
     }
 
+    // Bytes that differ from cluster to cluster, so that data written at the wrong place reads
+    // back different.
+    static std::string patterned(size_t bytes) {
+        std::string data(bytes, '\0');
+        for (size_t i = 0; i < bytes; ++i) data[i] = char((i * 7 + i / 512) % 251);
+        return data;
+    }
+
     // A nested tree: long names, names that fit 8.3 in either case, empty files, sizes around
     // a cluster and files large enough for several runs.
     std::string sourceTree() {
         const std::string src = folder / "source";
         writeFile(src + "/README.TXT", "read me\n");
         writeFile(src + "/lower.txt", "lower case name\n");
-        writeFile(src + "/A long file name with spaces.document", std::string(70000, 'x'));
+        writeFile(src + "/A long file name with spaces.document", patterned(70000));
         writeFile(src + "/empty.bin", "");
         writeFile(src + "/Data/inner file.txt", std::string(4096, 'a'));
         writeFile(src + "/Data/exact.bin", std::string(2048, 'b'));
-        writeFile(src + "/DATA2/big.bin", std::string(300000, 'c'));
+        writeFile(src + "/DATA2/big.bin", patterned(300000));
         writeFile(src + "/A.B.C/nested/deeper/leaf.txt", "leaf");
         writeFile(src + "/Über grün.txt", "unicode");
         for (int i = 0; i < 40; ++i)
@@ -153,6 +161,27 @@ TEST_P(CopyTrees, EntriesPastTheCopyAreFreeInBothFats) {
         EXPECT_EQ(std::count(fat + stale, fat + clearedEnd, 0), std::ptrdiff_t(clearedEnd - stale)) << "copy " << copy;
         EXPECT_EQ(fat[untouched], 0xA5) << "copy " << copy << ": the FAT past the last cluster's entry stays";
     }
+}
+
+// Clusters that are taken before the copy split a file's clusters into short runs: its data still
+// land in the clusters its chain names, in order.
+TEST_F(CopyFixture, AFileAroundTakenClustersReadsBackEqual) {
+    Volume v = formatted(100000);
+    auto boot = readSectors(v.image, v.start, 1);
+    const uint32_t fatSectors = le16(&boot[22]);
+    const uint32_t fatStart = v.start + le16(&boot[14]);
+    std::vector<uint8_t> fats = readSectors(v.image, fatStart, 2 * fatSectors);
+    for (uint32_t cluster : {5u, 9u, 10u, 40u, 77u})  // FAT16: two bytes each, end of chain
+        for (int copy = 0; copy < 2; ++copy) std::memset(&fats[copy * fatSectors * 512 + 2 * cluster], 0xFF, 2);
+    {
+        std::fstream out(v.image, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(std::streamoff(fatStart) * 512);
+        out.write(reinterpret_cast<const char*>(fats.data()), std::streamsize(fats.size()));
+    }
+    const std::string src = folder / "split";
+    writeFile(src + "/SPLIT.BIN", patterned(200000));
+    ASSERT_EQ(copy(v, src), 0);
+    expectSameTree(v, src);
 }
 
 // The entries of the root (FAT12/16) as a list of 32-byte records.
