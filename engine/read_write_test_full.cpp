@@ -9,22 +9,18 @@
 #include "device/standard_commands.h"
 #include "device/volume_lock.h"
 #include "engine/read_write_test.h"
+#include "engine/sector_test_steps.h"
 #include "media/fat_format.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
 
 namespace {
 
-constexpr uint32_t kChunkSectors = 64;
-constexpr uint32_t kChunkBytes = kChunkSectors * kSectorSize;
+using namespace sector_test;
+
 constexpr uint32_t kPatternWord = 0x5AA5A55A;
 constexpr int kCapacityTries = 51;
 constexpr uint32_t kCapacityPauseMs = 20;
-
-int fail(uint16_t* errCode, uint16_t code, int result) {
-    *errCode = code;
-    return result;
-}
 
 // The last block address of READ CAPACITY, 0 when the drive never answered.
 uint32_t lastBlock(uint8_t letter) {

@@ -9,21 +9,14 @@
 #include "device/standard_commands.h"
 #include "device/volume_lock.h"
 #include "engine/read_write_test.h"
+#include "engine/sector_test_steps.h"
 #include "engine/test_pattern.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
 
 namespace {
 
-constexpr uint32_t kChunkSectors = 64;
-constexpr uint32_t kChunkBytes = kChunkSectors * kSectorSize;
-constexpr int kReadyTries = 22;
-constexpr uint32_t kReadyPauseMs = 10;
-
-int fail(uint16_t* errCode, uint16_t code, int result) {
-    *errCode = code;
-    return result;
-}
+using namespace sector_test;
 
 // Transfers through the locked volume, or through the letter when the volume could not be
 // locked. The lock is given back when the path ends.
@@ -81,18 +74,6 @@ bool allocate(RegionUnderTest& r) {
     r.pattern.reset(new (std::nothrow) uint8_t[bytes]());
     r.backup.reset(new (std::nothrow) uint8_t[bytes]());
     return r.pattern && r.backup;
-}
-
-int waitReady(uint8_t letter, uint16_t* errCode) {
-    uint8_t sense[kSenseDataLength];
-    for (int tries = 0; tries < kReadyTries; ++tries) {
-        std::memset(sense, 0xFF, sizeof sense);
-        // A drive that does not answer at all is not ready either.
-        if (NT_TestUnitReady(letter, sense) == 0 && sense[2] == 0) return 0;
-        if (tries + 1 < kReadyTries) plat::sleepMs(kReadyPauseMs);
-    }
-    if (sense[2] == 2) return fail(errCode, 3014, 2);
-    return fail(errCode, 3015, 3);
 }
 
 int transferFailed(uint16_t* errCode) {

@@ -9,26 +9,20 @@
 #include "device/sector_io.h"
 #include "device/standard_commands.h"
 #include "engine/read_write_test.h"
+#include "engine/sector_test_steps.h"
 #include "media/low_level_copy.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
 
 namespace {
 
-constexpr uint32_t kChunkSectors = 64;
-constexpr uint32_t kChunkBytes = kChunkSectors * kSectorSize;
+using namespace sector_test;
+
 constexpr uint32_t kChunkOffset = 1024;  // the chunk of a position starts this far behind it
 constexpr uint32_t kStrideUnit = 2048;
 constexpr uint32_t kSmallFlashMB = 128;
-constexpr int kReadyTries = 22;
-constexpr uint32_t kReadyPauseMs = 10;
 constexpr uint32_t kRewritePauseMs = 50;
 constexpr uint16_t kCustomerWithoutFileGuard = 0x8B;
-
-int fail(uint16_t* errCode, uint16_t code, int result) {
-    *errCode = code;
-    return result;
-}
 
 // The generator every chunk is made with, seeded anew with the time for each chunk.
 class Random {
@@ -54,16 +48,6 @@ uint32_t strideOf(uint32_t chipSizeMB, uint8_t qcFlag, int32_t qcTimes) {
     if (qcFlag && qcTimes >= 2 && qcTimes <= 100) stride = stride / uint32_t(qcTimes) / kStrideUnit * kStrideUnit;
     // Many times on a small flash would leave no stride at all.
     return std::max(stride, kStrideUnit);
-}
-
-int waitReady(uint8_t letter, uint16_t* errCode) {
-    uint8_t sense[kSenseDataLength];
-    for (int tries = 0; tries < kReadyTries; ++tries) {
-        std::memset(sense, 0xFF, sizeof sense);
-        if (NT_TestUnitReady(letter, sense) == 0 && sense[2] == 0) return 0;
-        if (tries + 1 < kReadyTries) plat::sleepMs(kReadyPauseMs);
-    }
-    return sense[2] == 2 ? fail(errCode, 3014, 2) : fail(errCode, 3015, 3);
 }
 
 class StrideTest {

@@ -1,0 +1,21 @@
+// What the sector tests of the read/write step share: their transfer size, how they give an
+// error, and their wait for a ready drive.
+#pragma once
+
+#include <cstdint>
+
+#include "device/sector_io.h"
+
+namespace sector_test {
+
+inline constexpr uint32_t kChunkSectors = 64;
+inline constexpr uint32_t kChunkBytes = kChunkSectors * kSectorSize;
+
+// Writes the error through errCode and gives the result.
+int fail(uint16_t* errCode, uint16_t code, int result);
+
+// One TEST UNIT READY and up to 21 more, 10 ms apart, until the drive is ready (a drive that does
+// not answer at all is not ready either): 0; 2 no medium (3014); 3 not ready (3015).
+int waitReady(uint8_t letter, uint16_t* errCode);
+
+}  // namespace sector_test
