@@ -17,7 +17,7 @@
 #include "media/image_compare.h"
 #include "media/image_writers.h"
 #include "media/low_level_copy.h"
-#include "platform/storage/emu/emulator_backend.h"
+#include "emulator/backend/emulator_backend.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ std::string flashImage(int drive) {
     return drivesFolder() + name;
 }
 
-void putLe16(uint8_t* p, uint32_t v) {
+void putLittle16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
@@ -57,17 +57,17 @@ void putLe16(uint8_t* p, uint32_t v) {
 // Drive 0 becomes a 32 GiB drive: 65,535 flash blocks of 1024 sectors.
 bool makeLargeDrive() {
     {
-        plat::storage::EmulatorBackend first(drivesFolder(), 2);
+        emu::EmulatorBackend first(drivesFolder(), 2);
         if (first.farm().count() != 2) return false;
         first.farm().drive(0).adjust([](emu::DriveState& s) {
             s.physicalBlocks = kLargeBlocks;
             emu::Page& rd = s.pages[proto::kPageRd];
-            putLe16(rd.data() + proto::rd::kUnitSectors, kLargeUnit);
-            putLe16(rd.data() + proto::rd::kBlocksPerCe, kLargeBlocks);
-            putLe16(rd.data() + proto::rd::kDie0Blocks, kLargeBlocks);
+            putLittle16(rd.data() + proto::rd::kUnitSectors, kLargeUnit);
+            putLittle16(rd.data() + proto::rd::kBlocksPerCe, kLargeBlocks);
+            putLittle16(rd.data() + proto::rd::kDie0Blocks, kLargeBlocks);
         });
     }
-    plat::storage::installBackend(std::make_unique<plat::storage::EmulatorBackend>(drivesFolder(), 2));
+    plat::storage::installBackend(std::make_unique<emu::EmulatorBackend>(drivesFolder(), 2));
     return (plat::storage::backend().presentLetters() & plat::storage::letterBit(rig.small)) != 0;
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "device/sector_io.h"
-#include "platform/storage/emu/emulator_backend.h"
+#include "emulator/backend/emulator_backend.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ std::vector<uint8_t> firstLetters() {
 bool setUp() {
     const char* chosen = std::getenv("TXK_BENCH_FOLDER");
     rig.folder = chosen ? chosen : (std::filesystem::temp_directory_path() / "txk-bench-transfer").string();
-    plat::storage::installBackend(std::make_unique<plat::storage::EmulatorBackend>(rig.folder, kDrives));
+    plat::storage::installBackend(std::make_unique<emu::EmulatorBackend>(rig.folder, kDrives));
     rig.letters = firstLetters();
     if (rig.letters.size() != kDrives) return false;
     // Both sides start from allocated, cached images.

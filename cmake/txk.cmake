@@ -1,8 +1,14 @@
-# txk_library(<name> [DEPS <targets>...])
-# One static library from the .cpp files of the calling folder (not its sub-folders).
+# txk_library(<name> [FOLDERS <sub-folders>...] [DEPS <targets>...])
+# One static library from the .cpp files of the calling folder and of the sub-folders named in
+# FOLDERS (no others). DEPS are the libraries it may use: the layering check holds the includes
+# to them.
 function(txk_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB folder_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${folder_sources})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})

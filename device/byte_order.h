@@ -1,4 +1,5 @@
-// Multi-byte fields of request blocks and replies.
+// Multi-byte fields of request blocks, replies and on-disk records, shared by the host side and
+// the controller model.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@ inline uint16_t little16(const uint8_t* p) { return static_cast<uint16_t>(p[0] |
 inline uint32_t little32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
+inline uint16_t big16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 inline uint32_t big32(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/byte_order.h"
 #include "device/controller_codes.h"
 #include "device/info_pages.h"

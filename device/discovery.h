@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/records/slot_table.h"
+#include "records/slot_table.h"
 #include "device/device_entry.h"
 
 inline constexpr int kSlotCapacity = 16;   // slots of the table

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/records/flash_detail.h"
+#include "records/flash_detail.h"
 
 // The most chip enables a drive can report: the per-die fields of the "RD" page and the per-die
 // tables of the preformat hold sixteen.

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/controller_codes.h"
 #include "device/protocol.h"
 #include "device/timing_library.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/records/flash_detail.h"
+#include "records/flash_detail.h"
 
 inline constexpr int kTempBlockLength = 512;
 

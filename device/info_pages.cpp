@@ -101,3 +101,7 @@ int NT_SetInfoModeByte(uint8_t letter, uint8_t value) {
     plat::sleepMs(kModeBytePauseMs);
     return 0;
 }
+
+bool HasPageSignature(const uint8_t* page) {
+    return std::memcmp(page + proto::info::kSignature, proto::kSignature, proto::kSignatureLength) == 0;
+}

@@ -11,6 +11,9 @@ inline constexpr uint32_t kInfoPageLength = proto::kPageReadLength;
 inline constexpr uint32_t kInfoBlockLength = proto::kPageWriteLength;
 inline constexpr uint32_t kInfoBlock2Length = proto::kPagePairWriteLength;
 
+// True when an information page carries the "TaRnEx" signature at byte 196.
+bool HasPageSignature(const uint8_t* page);
+
 // Reads a page by name (proto::kPageInfo, ...; null: the controller's own information block)
 // into buffer (528 bytes, zeroed first); null buffer: 1.
 int NT_ReadInfoBlock(uint8_t letter, const char* name, uint8_t* buffer);

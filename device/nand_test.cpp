@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/vendor_queries.h"
 #include "platform/ini/ini.h"
 #include "platform/sys/debug.h"

@@ -46,10 +46,6 @@ int lunDriveType(uint8_t letter, int* failure) {
 
 }  // namespace
 
-bool HasPageSignature(const uint8_t* page) {
-    return std::memcmp(page + proto::info::kSignature, proto::kSignature, proto::kSignatureLength) == 0;
-}
-
 void DecodeSerialText(const uint8_t* page, char* out, std::size_t size) {
     if (out == nullptr || size == 0) return;
     const uint8_t length = page[proto::info::kSerialLength];

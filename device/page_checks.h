@@ -9,9 +9,6 @@
 
 inline constexpr std::size_t kSerialTextSize = 128;  // callers' buffer for a decoded serial
 
-// True when an information page carries the "TaRnEx" signature at byte 196.
-bool HasPageSignature(const uint8_t* page);
-
 // The serial number of an information page (length byte 96, characters interleaved at 98-121),
 // at most the 24 characters its field holds, zero-terminated into out (size bytes).
 void DecodeSerialText(const uint8_t* page, char* out, std::size_t size);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/records/slot_data.h"
+#include "records/slot_data.h"
 #include "device/device_handle.h"
 
 inline constexpr uint32_t kPreformatTimeoutSeconds = 1200;

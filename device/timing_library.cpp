@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "platform/sys/debug.h"
 #include "platform/sys/library.h"
 #include "platform/sys/messagebox.h"

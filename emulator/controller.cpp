@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "emulator/bytes.h"
+#include "device/byte_order.h"
 
 namespace emu {
 namespace {

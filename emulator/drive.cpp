@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "emulator/bytes.h"
+#include "device/byte_order.h"
 #include "emulator/commands.h"
 #include "emulator/factory.h"
 #include "emulator/transfer_count.h"

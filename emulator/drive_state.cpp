@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "emulator/bytes.h"
+#include "device/byte_order.h"
 
 namespace emu {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "emulator/bytes.h"
+#include "device/byte_order.h"
 #include "emulator/commands.h"
 
 namespace emu {

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "emulator/bytes.h"
+#include "device/byte_order.h"
 #include "emulator/commands.h"
 
 namespace emu {

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "emulator/bytes.h"
+#include "device/byte_order.h"
 #include "emulator/commands.h"
 #include "emulator/format_readiness.h"
 

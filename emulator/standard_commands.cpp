@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "emulator/bytes.h"
+#include "device/byte_order.h"
 #include "emulator/commands.h"
 #include "emulator/format_readiness.h"
 

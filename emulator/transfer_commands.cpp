@@ -1,6 +1,6 @@
 #include <cerrno>
 
-#include "emulator/bytes.h"
+#include "device/byte_order.h"
 #include "emulator/commands.h"
 
 namespace emu {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "media/le_bytes.h"
+#include "device/byte_order.h"
 
 namespace {
 
@@ -34,11 +34,11 @@ void fillFat16BootTemplate(uint8_t* sector) {
     const uint8_t oem[] = {0x2A, 0x35, 0x3E, 0x2B, 0x6B, 0x49, 0x48, 0x43};
     std::memcpy(sector, jump, sizeof jump);
     std::memcpy(sector + 3, oem, sizeof oem);
-    putLe16(sector + 11, 512);
+    putLittle16(sector + 11, 512);
     sector[13] = 1;
-    putLe16(sector + 14, 1);
+    putLittle16(sector + 14, 1);
     sector[16] = 2;
-    putLe16(sector + 17, 512);
+    putLittle16(sector + 17, 512);
     sector[21] = 0xF8;
     sector[38] = 0x29;
     std::memcpy(sector + 43, "NO NAME    ", 11);
@@ -53,12 +53,12 @@ void fillFat32BootTemplate(uint8_t* region) {
     const uint8_t jump[] = {0xEB, 0x58, 0x90};
     std::memcpy(boot, jump, sizeof jump);
     std::memcpy(boot + 3, "MSDOS5.0", 8);
-    putLe16(boot + 11, 512);
+    putLittle16(boot + 11, 512);
     boot[13] = 1;
-    putLe16(boot + 14, 32);
+    putLittle16(boot + 14, 32);
     boot[16] = 2;
     boot[21] = 0xF8;
-    putLe16(boot + 48, 1);
+    putLittle16(boot + 48, 1);
     boot[66] = 0x29;
     std::memcpy(boot + 71, "NO NAME    ", 11);
     std::memcpy(boot + 82, "FAT32   ", 8);
@@ -68,8 +68,8 @@ void fillFat32BootTemplate(uint8_t* region) {
     uint8_t* fsInfo = region + 512;
     std::memcpy(fsInfo, "RRaA", 4);
     std::memcpy(fsInfo + 484, "rrAa", 4);
-    putLe32(fsInfo + 488, 0xFFFFFFFF);
-    putLe32(fsInfo + 492, 2);
+    putLittle32(fsInfo + 488, 0xFFFFFFFF);
+    putLittle32(fsInfo + 492, 2);
     putSignature(fsInfo);
 
     uint8_t* third = region + 1024;

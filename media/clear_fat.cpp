@@ -5,7 +5,7 @@
 
 #include "media/block_io.h"
 #include "media/fat_format.h"
-#include "media/le_bytes.h"
+#include "device/byte_order.h"
 #include "platform/sys/debug.h"
 
 namespace {
@@ -41,13 +41,13 @@ int Clear_FAT(SectorDisk& disk, uint32_t volumeStart, int fatBits, const uint8_t
     uint32_t fatSectors;
     uint32_t rootSectors;
     if (fatBits == 32) {
-        fatSectors = getLe32(boot + 36);
+        fatSectors = little32(boot + 36);
         rootSectors = boot[13];
     } else {
-        fatSectors = getLe16(boot + 22);
-        rootSectors = getLe16(boot + 17) / 16 / spb;
+        fatSectors = little16(boot + 22);
+        rootSectors = little16(boot + 17) / 16 / spb;
     }
-    const uint32_t reserved = getLe16(boot + 14);
+    const uint32_t reserved = little16(boot + 14);
     const size_t bytes = size_t(std::max(fatSectors, rootSectors)) * blockBytes;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]());
     if (!buffer) {

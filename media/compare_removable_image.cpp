@@ -3,7 +3,7 @@
 
 #include "media/compare_support.h"
 #include "media/fat_image_reader.h"
-#include "media/le_bytes.h"
+#include "device/byte_order.h"
 #include "platform/fs/fs.h"
 #include "platform/sys/clock.h"
 
@@ -23,7 +23,7 @@ int findImageBootSector(const char* path, bool& isFat, uint32_t& partitionStart,
     isFat = sector[510] == 0x55 && sector[511] == 0xAA;
     partitionStart = 0;
     if (isFat && sector[0] != 0xEB && sector[0] != 0xE9) {
-        partitionStart = getLe32(sector + 454);
+        partitionStart = little32(sector + 454);
         const HostImageFile::Read read = image.readAt(sector, 512, uint64_t(partitionStart) * 512);
         if (read != HostImageFile::kRead)
             return compareFailure(error, kErrReadImage, read == HostImageFile::kFailed ? 5 : 6);

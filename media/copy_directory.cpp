@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "media/fat_names.h"
-#include "media/le_bytes.h"
+#include "device/byte_order.h"
 #include "media/low_level_copy.h"
 #include "platform/sys/debug.h"
 
@@ -33,8 +33,8 @@ bool makeUnique(uint8_t* shortName, const std::set<std::string>& taken) {
 }
 
 void putFirstCluster(uint8_t* entry, uint32_t cluster) {
-    putLe16(entry + 20, cluster >> 16);
-    putLe16(entry + 26, cluster & 0xFFFF);
+    putLittle16(entry + 20, cluster >> 16);
+    putLittle16(entry + 26, cluster & 0xFFFF);
 }
 
 }  // namespace
@@ -140,8 +140,8 @@ int CLowLevelCopy::WriteNewFolderCluster(uint32_t cluster, uint32_t parentCluste
         uint8_t* entry = data + i * kDirEntryBytes;
         std::memcpy(entry, names[i], 11);
         entry[11] = plat::fs::kAttrDirectory;
-        putLe16(entry + 22, 0x5897);
-        putLe16(entry + 24, 0x1C3A);
+        putLittle16(entry + 22, 0x5897);
+        putLittle16(entry + 24, 0x1C3A);
         putFirstCluster(entry, clusters[i]);
     }
     return disk_->write(ClusterToSector(cluster), sectorsPerCluster_, data) ? kCopyIoFailed : 0;

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "media/le_bytes.h"
+#include "device/byte_order.h"
 #include "media/low_level_copy.h"
 
 uint32_t CLowLevelCopy::ClusterToSector(uint32_t cluster) const {
@@ -12,11 +12,11 @@ uint32_t CLowLevelCopy::GetFatEntry(uint32_t cluster) const {
     const uint8_t* fat = header_.get() + size_t(reservedSectors_) * 512;
     if (fatKind_ == 12) {
         const uint8_t* at = fat + cluster + cluster / 2;
-        const uint32_t pair = getLe16(at);
+        const uint32_t pair = little16(at);
         return (cluster & 1) ? pair >> 4 : pair & 0x0FFF;
     }
-    if (fatKind_ == 16) return getLe16(fat + size_t(cluster) * 2);
-    return getLe32(fat + size_t(cluster) * 4) & 0x0FFFFFFF;
+    if (fatKind_ == 16) return little16(fat + size_t(cluster) * 2);
+    return little32(fat + size_t(cluster) * 4) & 0x0FFFFFFF;
 }
 
 uint32_t CLowLevelCopy::FatCopiesKept() const {
@@ -32,13 +32,13 @@ void CLowLevelCopy::SetFatEntry(uint32_t cluster, uint32_t value) {
         uint8_t* fat = FatCopy(copy);
         if (fatKind_ == 12) {
             uint8_t* at = fat + cluster + cluster / 2;
-            uint32_t pair = getLe16(at);
+            uint32_t pair = little16(at);
             pair = (cluster & 1) ? (pair & 0x000F) | ((value & 0x0FFF) << 4) : (pair & 0xF000) | (value & 0x0FFF);
-            putLe16(at, pair);
+            putLittle16(at, pair);
         } else if (fatKind_ == 16) {
-            putLe16(fat + size_t(cluster) * 2, value & 0xFFFF);
+            putLittle16(fat + size_t(cluster) * 2, value & 0xFFFF);
         } else {
-            putLe32(fat + size_t(cluster) * 4, value & 0x7FFFFFFF);
+            putLittle32(fat + size_t(cluster) * 4, value & 0x7FFFFFFF);
         }
     }
     if (value == 0) lowestMaybeFree_ = std::min(lowestMaybeFree_, cluster);

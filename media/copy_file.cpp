@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "media/fat_names.h"
-#include "media/le_bytes.h"
+#include "device/byte_order.h"
 #include "media/low_level_copy.h"
 #include "platform/sys/clock.h"
 
@@ -59,8 +59,8 @@ int CLowLevelCopy::WriteFileEntry(const std::string& hostFile, const plat::fs::F
     }
     uint8_t entry[kDirEntryBytes] = {};
     SetEntryAttributesAndTimes(entry, record);
-    putLe16(entry + 20, first >> 16);
-    putLe16(entry + 26, first & 0xFFFF);
+    putLittle16(entry + 20, first >> 16);
+    putLittle16(entry + 26, first & 0xFFFF);
     if (int r = PlaceEntries(directory, record, entry, false)) return r;
 
     HostFile file(hostFile);

@@ -5,7 +5,7 @@
 #include "device/standard_commands.h"
 #include "device/volume_lock.h"
 #include "media/fat_format.h"
-#include "media/le_bytes.h"
+#include "device/byte_order.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ namespace {
 uint32_t ReadFlashUnit(char drive) {
     uint8_t page[1024] = {};
     if (NT_ReadInfoBlock_All(0, uint8_t(drive), proto::kPageRd, page) != 0) return 0;
-    return getLe16(page + proto::rd::kUnitSectors);
+    return little16(page + proto::rd::kUnitSectors);
 }
 
 }  // namespace

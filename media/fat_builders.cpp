@@ -6,7 +6,7 @@
 #include "media/boot_templates.h"
 #include "media/fat_format.h"
 #include "media/fat_layout.h"
-#include "media/le_bytes.h"
+#include "device/byte_order.h"
 #include "media/master_boot_record.h"
 
 namespace {
@@ -31,15 +31,15 @@ void putLabel(uint8_t* at, const TBuildRequest& request) {
 void fillSmallFatBoot(uint8_t* boot, const TBuildRequest& request, const TFatLayout& layout, const TGeometry& g,
                       uint32_t spb) {
     fillFat16BootTemplate(boot);
-    putLe16(boot + 11, spb * 512);
+    putLittle16(boot + 11, spb * 512);
     boot[13] = uint8_t(layout.SectorsPerCluster);
-    putLe16(boot + 14, layout.ReservedSectors);
-    putLe16(boot + 22, layout.FatSectors);
-    putLe16(boot + 24, g.SectorsPerTrack);
-    putLe16(boot + 26, g.Heads);
-    putLe32(boot + 28, 0);
+    putLittle16(boot + 14, layout.ReservedSectors);
+    putLittle16(boot + 22, layout.FatSectors);
+    putLittle16(boot + 24, g.SectorsPerTrack);
+    putLittle16(boot + 26, g.Heads);
+    putLittle32(boot + 28, 0);
     boot[36] = 0;
-    putLe32(boot + 39, freshVolumeSerial());
+    putLittle32(boot + 39, freshVolumeSerial());
     putLabel(boot + 43, request);
 }
 
@@ -72,10 +72,10 @@ int BuildFat16(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
     uint8_t* boot = buffer.get();
     fillSmallFatBoot(boot, request, layout, ChooseGeometry(request.Size, spb), spb);
     if (request.Size > 0x10000 / spb || volume.Length == 65536) {
-        putLe16(boot + 19, 0);
-        putLe32(boot + 32, volume.Length);
+        putLittle16(boot + 19, 0);
+        putLittle32(boot + 32, volume.Length);
     } else {
-        putLe16(boot + 19, volume.Length);
+        putLittle16(boot + 19, volume.Length);
     }
     boot[58] = '6';
     slot.FormattedVolumeStart = volume.Start;
@@ -98,11 +98,11 @@ int BuildFat12(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
     if (!(request.Flags & kBuildMbr) && request.Size == 2880) {
         // The 1.44 MB floppy layout.
         boot[21] = 0xF0;
-        putLe16(boot + 24, 18);
-        putLe16(boot + 26, 2);
+        putLittle16(boot + 24, 18);
+        putLittle16(boot + 26, 2);
     }
-    putLe16(boot + 19, volume.Length);
-    putLe32(boot + 32, 0);
+    putLittle16(boot + 19, volume.Length);
+    putLittle32(boot + 32, 0);
     boot[58] = '2';
     slot.FormattedVolumeStart = volume.Start;
     if (int r = writeVerifyBlocks(disk, volume.Start, layout.ReservedSectors, boot, spb)) return r;
@@ -128,21 +128,21 @@ int BuildFat32(SectorDisk& disk, const TBuildRequest& request, TMediaSlot& slot)
     for (int i = 0; i < 3; ++i) std::memcpy(buffer.get() + i * blockBytes, templateRegion + i * 512, 512);
     uint8_t* boot = buffer.get();
     const TGeometry g = ChooseGeometry(request.Size, spb);
-    putLe16(boot + 11, blockBytes);
+    putLittle16(boot + 11, blockBytes);
     boot[13] = uint8_t(layout.SectorsPerCluster);
-    putLe16(boot + 14, layout.ReservedSectors);
-    putLe16(boot + 24, g.SectorsPerTrack);
-    putLe16(boot + 26, g.Heads);
-    putLe32(boot + 28, 0);
-    putLe32(boot + 32, volume.Length);
-    putLe32(boot + 36, layout.FatSectors);
-    putLe32(boot + 44, 2);
-    putLe16(boot + 50, backup);
+    putLittle16(boot + 14, layout.ReservedSectors);
+    putLittle16(boot + 24, g.SectorsPerTrack);
+    putLittle16(boot + 26, g.Heads);
+    putLittle32(boot + 28, 0);
+    putLittle32(boot + 32, volume.Length);
+    putLittle32(boot + 36, layout.FatSectors);
+    putLittle32(boot + 44, 2);
+    putLittle16(boot + 50, backup);
     boot[64] = 0;
     boot[65] = 0;
-    putLe32(boot + 67, freshVolumeSerial());
+    putLittle32(boot + 67, freshVolumeSerial());
     putLabel(boot + 71, request);
-    putLe32(buffer.get() + blockBytes + 488, 0xFFFFFFFF);
+    putLittle32(buffer.get() + blockBytes + 488, 0xFFFFFFFF);
     slot.FormattedVolumeStart = volume.Start;
 
     disk.acquireVolume();

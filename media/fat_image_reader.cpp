@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "media/le_bytes.h"
+#include "device/byte_order.h"
 
 namespace {
 
@@ -35,18 +35,18 @@ int TFatImageReader::Mount() {
     if (!hasBootSignature(BootSector)) return 0;
     VolumeStart = 0;
     if (!hasJump(BootSector)) {
-        VolumeStart = getLe32(BootSector + 454);
+        VolumeStart = little32(BootSector + 454);
         if (ReadSectors(VolumeStart, 1, BootSector) != 0) return 2;
         if (!hasBootSignature(BootSector)) return 3;
         if (!hasJump(BootSector)) return 4;
     }
     VolumePresent = true;
     const uint8_t* b = BootSector;
-    FatSize = getLe16(b + 22) ? getLe16(b + 22) : getLe32(b + 36);
-    ReservedSectors = getLe16(b + 14);
+    FatSize = little16(b + 22) ? little16(b + 22) : little32(b + 36);
+    ReservedSectors = little16(b + 14);
     FatCopies = b[16];
-    RootSectors = getLe16(b + 17) / 16;
-    TotalSectors = getLe16(b + 19) ? getLe16(b + 19) : getLe32(b + 32);
+    RootSectors = little16(b + 17) / 16;
+    TotalSectors = little16(b + 19) ? little16(b + 19) : little32(b + 32);
     SectorsPerCluster = b[13];
     if (std::memcmp(b + 54, "FAT12   ", 8) == 0)
         FatKind = 12;
@@ -62,9 +62,9 @@ int TFatImageReader::Mount() {
         SectorsPerCluster == 0 || meta > TotalSectors ? 0 : uint32_t((TotalSectors - meta) / SectorsPerCluster);
     FirstDataSector = uint32_t(VolumeStart + meta);
     FatStart = VolumeStart + ReservedSectors;
-    RootCluster = FatKind == 32 ? getLe32(b + 44) : 0;
+    RootCluster = FatKind == 32 ? little32(b + 44) : 0;
     if (FatKind == 32 && RootSectors == 0) RootSectors = SectorsPerCluster;
-    const bool consistent = getLe16(b + 11) == 512 && FatCopies != 0 && FatSize != 0 && SectorsPerCluster != 0 &&
+    const bool consistent = little16(b + 11) == 512 && FatCopies != 0 && FatSize != 0 && SectorsPerCluster != 0 &&
                             SectorsPerCluster <= 128 && ClusterCount != 0;
     if (!consistent) return 7;
     if ((FatKind == 12 && ClusterCount > 4085) || (FatKind == 16 && ClusterCount > 0xFFF5)) return 8;
@@ -83,6 +83,6 @@ int TFatImageReader::Fat32Entry(uint32_t cluster, uint32_t& entry) {
     }
     const uint64_t offset = uint64_t(cluster) * 4 - uint64_t(windowStart_ - FatStart) * SectorDisk::kSectorBytes;
     if (offset + 4 > uint64_t(kWindowSectors) * SectorDisk::kSectorBytes) return 6;
-    entry = getLe32(window_.get() + offset);
+    entry = little32(window_.get() + offset);
     return 0;
 }

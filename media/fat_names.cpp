@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "media/le_bytes.h"
+#include "device/byte_order.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ std::vector<uint8_t> MakeLongNameEntry(const std::u16string& longName, uint8_t c
         for (int k = 0; k < 13; ++k) {
             std::size_t at = (sequence - 1) * 13 + k;
             uint16_t unit = at < longName.size() ? longName[at] : at == longName.size() ? 0x0000 : 0xFFFF;
-            putLe16(e + kCharOffsets[k], unit);
+            putLittle16(e + kCharOffsets[k], unit);
         }
     }
     return entries;
@@ -129,12 +129,12 @@ void SetEntryAttributesAndTimes(uint8_t* entry, const plat::fs::FindRecord& reco
     uint16_t date, time;
     fatDateTime(record.creationTime, date, time);
     entry[13] = 0;
-    putLe16(entry + 14, time);
-    putLe16(entry + 16, date);
+    putLittle16(entry + 14, time);
+    putLittle16(entry + 16, date);
     fatDateTime(record.lastAccessTime, date, time);
-    putLe16(entry + 18, date);
+    putLittle16(entry + 18, date);
     fatDateTime(record.lastWriteTime, date, time);
-    putLe16(entry + 22, time);
-    putLe16(entry + 24, date);
-    putLe32(entry + 28, record.isDirectory() ? 0 : uint32_t(record.size));
+    putLittle16(entry + 22, time);
+    putLittle16(entry + 24, date);
+    putLittle32(entry + 28, record.isDirectory() ? 0 : uint32_t(record.size));
 }

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/records/build_info.h"
+#include "records/build_info.h"
 #include "media/fat_format.h"
 #include "platform/sys/clock.h"
 

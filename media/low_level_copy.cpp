@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "media/le_bytes.h"
+#include "device/byte_order.h"
 #include "platform/fs/fs.h"
 #include "platform/sys/debug.h"
 #include "platform/sys/messagebox.h"
@@ -61,13 +61,13 @@ int CLowLevelCopy::MountVolume(SectorDisk& disk, uint32_t volumeStart) {
     std::memset(boot, 0, 6 * 512);
     if (disk.read(volumeStart, 6, boot) != 0) return 1;
 
-    fatSize_ = getLe16(boot + 22);
-    if (fatSize_ == 0) fatSize_ = getLe32(boot + 36);
-    reservedSectors_ = getLe16(boot + 14);
+    fatSize_ = little16(boot + 22);
+    if (fatSize_ == 0) fatSize_ = little32(boot + 36);
+    reservedSectors_ = little16(boot + 14);
     fatCopies_ = boot[16];
-    rootSectors_ = getLe16(boot + 17) / 16;
-    totalSectors_ = getLe16(boot + 19);
-    if (totalSectors_ == 0) totalSectors_ = getLe32(boot + 32);
+    rootSectors_ = little16(boot + 17) / 16;
+    totalSectors_ = little16(boot + 19);
+    if (totalSectors_ == 0) totalSectors_ = little32(boot + 32);
     sectorsPerCluster_ = boot[13];
     const uint64_t meta = reservedSectors_ + uint64_t(fatCopies_) * fatSize_ + rootSectors_;
     clusterCount_ =
@@ -85,7 +85,7 @@ int CLowLevelCopy::MountVolume(SectorDisk& disk, uint32_t volumeStart) {
     nextClusterHint_ = fatKind_ == 32 ? 3 : 2;
 
     const bool signature = boot[510] == 0x55 && boot[511] == 0xAA && (boot[0] == 0xEB || boot[0] == 0xE9);
-    const bool fields = getLe16(boot + 11) == 512 && fatCopies_ != 0 && fatSize_ != 0 && sectorsPerCluster_ != 0 &&
+    const bool fields = little16(boot + 11) == 512 && fatCopies_ != 0 && fatSize_ != 0 && sectorsPerCluster_ != 0 &&
                         sectorsPerCluster_ <= 128 && clusterCount_ != 0;
     const bool countFitsKind = (fatKind_ != 12 || clusterCount_ < 4086) && (fatKind_ != 16 || clusterCount_ < 0xFFF6);
     // Every cluster's entry must lie inside the FAT held in memory.
@@ -140,7 +140,7 @@ uint32_t CLowLevelCopy::GetFreeClusterSector(SectorDisk& disk) {
         for (int i = 0; i < 4; ++i) {
             const uint8_t* entry = sectors.get() + 446 + 16 * i;
             if (entry[4] != 0) {
-                start = getLe32(entry + 8);
+                start = little32(entry + 8);
                 break;
             }
         }

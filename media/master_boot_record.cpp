@@ -5,7 +5,7 @@
 #include "media/block_io.h"
 #include "media/boot_templates.h"
 #include "media/fat_layout.h"
-#include "media/le_bytes.h"
+#include "device/byte_order.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ int writeMbr(SectorDisk& disk, const TBuildRequest& request, int fatBits, uint8_
            ps % g.SectorsPerTrack + 1);
     entry[4] = type;
     putEndChs(entry, fatBits, length, g);
-    putLe32(entry + 8, ps);
-    putLe32(entry + 12, length);
+    putLittle32(entry + 8, ps);
+    putLittle32(entry + 12, length);
 
     MakeFormatStamp(buffer.get() + 528);
     return writeVerifyBlocks(disk, request.Start, g.SectorsPerTrack, buffer.get(), spb);

@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "app/window/application.h"
 #include "app/window/window_icons.h"
-#include "platform/storage/emu/emulator_backend.h"
+#include "emulator/backend/emulator_backend.h"
 #include "platform/storage/storage.h"
 #include "platform/sys/settings.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/headless/headless_backend.h"
 #include "platform/ui/headless/operator_script.h"
+#include "variant/select_backend.h"
 #ifdef TXK_HAVE_FLTK
 #include "platform/ui/fltk/fltk_backend.h"
 #endif
@@ -27,7 +28,7 @@ namespace hl = plat::ui::headless;
 // Each emulated drive that the operator's action names (-1: all); false when there is none.
 template <class Action>
 bool onEmulatedDrives(int drive, Action action) {
-    auto* emulator = dynamic_cast<plat::storage::EmulatorBackend*>(&plat::storage::backend());
+    auto* emulator = dynamic_cast<emu::EmulatorBackend*>(&plat::storage::backend());
     if (emulator == nullptr) return false;
     emu::Farm& farm = emulator->farm();
     if (drive >= farm.count()) return false;
@@ -64,7 +65,7 @@ bool InstallUserInterface() {
 
 int main(int argc, char** argv) {
     const std::string devices = plat::setting("Devices", "sg");
-    if (!plat::storage::selectBackend(devices)) {
+    if (!selectBackend(devices)) {
         std::fprintf(stderr, "Devices setting not usable: %s\n", devices.c_str());
         return 1;
     }

@@ -1,3 +1,3 @@
-#include "variant/build_switch.h"
+#include "records/build_info.h"
 
 const bool QCBuild = false;

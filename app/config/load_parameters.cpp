@@ -6,8 +6,7 @@
 
 #include "app/config/parameter_error_labels.h"
 #include "app/config/parameter_reader.h"
-#include "app/records/globals.h"
-#include "engine/serial_number.h"
+#include "records/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/ini.h"
 #include "platform/sys/clock.h"

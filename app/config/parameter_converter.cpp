@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/config/maker_identity.h"
+#include "records/maker_identity.h"
 #include "app/config/parameter_reader.h"
 #include "app/config/parse_number.h"
-#include "app/records/globals.h"
+#include "records/globals.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "app/config/maker_identity.h"
+#include "records/maker_identity.h"
 #include "app/config/parse_number.h"
 #include "app/config/text_trim.h"
 #include "platform/ini/ini.h"

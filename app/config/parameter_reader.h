@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/config/parameter_strings.h"
-#include "app/records/parameter_data.h"
+#include "records/parameter_data.h"
 
 // Type 1 fills data->TestOptions, type 2 data->DomainLayout instead; qcFlag 0 reads a production
 // file, any other value a QC file. 1: no record, empty path or type above 2; a reader's code;

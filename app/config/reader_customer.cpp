@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/config/maker_identity.h"
+#include "records/maker_identity.h"
 #include "app/config/parameter_keys.h"
 #include "app/config/parse_number.h"
 #include "app/config/reader_steps.h"
 #include "app/config/text_trim.h"
-#include "app/records/globals.h"
+#include "records/globals.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The window's small commands: the About item, the QC and Lock boxes, the parameter choice, the
 // hidden developer button, and painting of the build tag.
 #include "app/controls/about_dlg.h"
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "app/window/main_window.h"
 #include "device/flash_detail.h"
-#include "variant/build_switch.h"
+#include "records/build_info.h"
 
 namespace ui = plat::ui;
 

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/output/text_file_writer.h"
-#include "app/records/globals.h"
+#include "output/text_file_writer.h"
+#include "records/globals.h"
 #include "app/window/main_window.h"
 #include "device/discovery.h"
 #include "platform/fs/fs.h"

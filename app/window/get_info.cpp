@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "app/window/main_window.h"
 #include "device/byte_order.h"
 #include "device/command_send.h"

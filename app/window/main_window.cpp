@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "app/output/text_file_writer.h"
+#include "output/text_file_writer.h"
 #include "platform/ui/image.h"
 #include "resources/string_table.h"
-#include "variant/build_switch.h"
+#include "records/build_info.h"
 
 namespace ui = plat::ui;
 

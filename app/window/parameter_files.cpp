@@ -1,7 +1,7 @@
 // The parameter files a build lists: "*.ini" files of the parameter folder of its own type.
 #include <strings.h>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "app/window/main_window.h"
 #include "platform/fs/host_listing.h"
 #include "platform/ini/ini.h"

@@ -1,7 +1,7 @@
 // The waits of a Start on the user-interface thread. Each blocks on the loop, which keeps
 // dispatching the window's messages (the jobs' slot boxes and list lines, the timers, device
 // changes) and translates no keys, so no command starts from the keyboard while a wait runs.
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "app/window/main_window.h"
 #include "platform/sys/debug.h"
 

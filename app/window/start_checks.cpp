@@ -1,7 +1,7 @@
 // The checks of a Start before its phases, and the end of a run that stops early.
 #include "app/config/load_parameters.h"
-#include "app/output/text_file_writer.h"
-#include "app/records/globals.h"
+#include "output/text_file_writer.h"
+#include "records/globals.h"
 #include "app/window/main_window.h"
 #include "device/discovery.h"
 #include "platform/fs/fs.h"

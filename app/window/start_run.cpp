@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/output/text_file_writer.h"
-#include "app/records/globals.h"
-#include "app/records/run_start_time.h"
+#include "output/text_file_writer.h"
+#include "records/globals.h"
+#include "records/run_start_time.h"
 #include "app/window/main_window.h"
 #include "app/window/tracked_work_item.h"
 #include "device/info_pages.h"

@@ -6,9 +6,9 @@
 #include "app/config/small_helpers.h"
 #include "app/config/text_trim.h"
 #include "app/controls/initial_wait_dlg.h"
-#include "app/output/computer_name.h"
-#include "app/output/output_file_names.h"
-#include "app/records/globals.h"
+#include "output/computer_name.h"
+#include "output/output_file_names.h"
+#include "records/globals.h"
 #include "app/window/main_window.h"
 #include "platform/ini/ini.h"
 #include "platform/sys/debug.h"
@@ -16,7 +16,7 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/image.h"
 #include "resources/string_table.h"
-#include "variant/build_switch.h"
+#include "records/build_info.h"
 
 namespace ui = plat::ui;
 

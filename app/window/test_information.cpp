@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/output/output_file_names.h"
-#include "app/output/result_counters.h"
-#include "app/records/globals.h"
+#include "output/output_file_names.h"
+#include "output/result_counters.h"
+#include "records/globals.h"
 #include "app/window/main_window.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/ini.h"

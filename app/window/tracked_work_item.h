@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/specific_work_item.h"
+#include "engine/work_item/specific_work_item.h"
 
 class CTrackedWorkItem final : public WorkItem {
 public:

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/controls/slot_status_edit.h"
-#include "engine/slot_view.h"
+#include "engine/sequencer/slot_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 

@@ -187,14 +187,8 @@ struct DevicesSetting {
 };
 std::optional<DevicesSetting> parseDevicesSetting(const std::string& text);
 
-// Factories of the two backends, each defined in its own library (plat_storage_sg,
-// plat_storage_emu). The programs link plat_storage_select, which links both.
+// The backend for real drives, defined in plat_storage_sg.
 std::unique_ptr<Backend> makeSgBackend();
-std::unique_ptr<Backend> makeEmulatorBackend(const std::string& folder, int count);
-
-// Parses the setting, builds that backend and installs it; false (nothing installed) when the
-// text is no valid setting or the backend cannot start. Defined in plat_storage_select.
-bool selectBackend(const std::string& devices);
 
 // Letter helpers.
 // Backends take letters in either case.

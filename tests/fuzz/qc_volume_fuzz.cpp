@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/records/globals.h"
-#include "engine/on_start_a.h"
+#include "records/globals.h"
+#include "engine/sequencer/on_start_a.h"
 #include "media/folder_compare.h"
 #include "platform/storage/storage.h"
 #include "platform/sys/clock.h"

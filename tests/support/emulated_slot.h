@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "emulator/fault_plan.h"
-#include "platform/storage/emu/emulator_backend.h"
+#include "emulator/backend/emulator_backend.h"
 #include "platform/sys/clock.h"
 
 namespace slotfixture {
@@ -41,7 +41,7 @@ public:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "txk-slot-XXXXXX").string();
         dir_ = mkdtemp(pattern.data());
-        auto backend = std::make_unique<plat::storage::EmulatorBackend>((dir_ / "drives").string(), 1);
+        auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), 1);
         emulator_ = backend.get();
         plat::storage::installBackend(std::move(backend));
         ParameterData.Reset();
@@ -70,7 +70,7 @@ public:
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
     fs::path dir_;
-    plat::storage::EmulatorBackend* emulator_ = nullptr;
+    emu::EmulatorBackend* emulator_ = nullptr;
 };
 
 }  // namespace slotfixture

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/config/parameter_reader.h"
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "param_file.h"
 #include "platform/sys/messagebox.h"
 

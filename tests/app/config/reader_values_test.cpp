@@ -2,7 +2,7 @@
 #include <cstring>
 #include <optional>
 
-#include "app/config/maker_identity.h"
+#include "records/maker_identity.h"
 #include "reader_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "platform/ini/ini.h"
 #include "platform/sys/clock.h"
 

@@ -1,6 +1,6 @@
 // Start runs of the production program on emulated drives: settle waits, phases, counters, log
 // lines, the replug prompt, the lock-test chain and what a quit leaves.
-#include "app/output/result_counters.h"
+#include "output/result_counters.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/headless/driver.h"
 #include "tests/app/window/window_fixture.h"

@@ -1,6 +1,6 @@
 // What the window shows at each phase, its list helpers, the Report button and the layout
 // geometry.
-#include "app/output/result_counters.h"
+#include "output/result_counters.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/headless/driver.h"
 #include "tests/app/window/window_fixture.h"

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "app/window/main_window.h"
 #include "app/window/window_icons.h"
 #include "platform/ini/ini.h"
 #include "platform/shell/shell.h"
-#include "platform/storage/emu/emulator_backend.h"
+#include "emulator/backend/emulator_backend.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
 #include "platform/sys/messagebox.h"
@@ -86,7 +86,7 @@ protected:
 
     // count factory-new emulated drives (before the window is made).
     void attach(int count) {
-        auto backend = std::make_unique<plat::storage::EmulatorBackend>((dir_ / "drives").string(), count);
+        auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), count);
         emulator_ = backend.get();
         plat::storage::installBackend(std::move(backend));
     }
@@ -151,7 +151,7 @@ protected:
     std::ostringstream trace_;
     ObservedBackend backend_{&trace_};
     plat::MessageBoxHandler previousHandler_;
-    plat::storage::EmulatorBackend* emulator_ = nullptr;
+    emu::EmulatorBackend* emulator_ = nullptr;
     std::mutex debugLock_;
     std::vector<std::string> debug_;
 };

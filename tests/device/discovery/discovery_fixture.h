@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/controller_codes.h"
 #include "device/device_checks.h"
 #include "device/discovery.h"

@@ -8,11 +8,11 @@
 
 #include <unistd.h>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/discovery.h"
 #include "device/info_pages.h"
 #include "device/protocol.h"
-#include "platform/storage/emu/emulator_backend.h"
+#include "emulator/backend/emulator_backend.h"
 #include "platform/sys/clock.h"
 
 namespace {
@@ -23,7 +23,7 @@ protected:
     void attach(int count) {
         folder_ = fs::temp_directory_path() / ("txk-discovery-" + std::to_string(::getpid()));
         fs::remove_all(folder_);
-        auto backend = std::make_unique<plat::storage::EmulatorBackend>(folder_.string(), count);
+        auto backend = std::make_unique<emu::EmulatorBackend>(folder_.string(), count);
         emulator_ = backend.get();
         plat::storage::installBackend(std::move(backend));
     }
@@ -50,7 +50,7 @@ protected:
 
 private:
     fs::path folder_;
-    plat::storage::EmulatorBackend* emulator_ = nullptr;
+    emu::EmulatorBackend* emulator_ = nullptr;
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
 };

@@ -13,7 +13,7 @@
 #include "device/standard_commands.h"
 #include "device/vendor_queries.h"
 #include "device/volume_lock.h"
-#include "platform/storage/emu/emulator_backend.h"
+#include "emulator/backend/emulator_backend.h"
 #include "platform/sys/clock.h"
 
 namespace {
@@ -23,7 +23,7 @@ class EmulatedDriveTest : public ::testing::Test {
 protected:
     EmulatedDriveTest() : folder_(fs::temp_directory_path() / ("txk-dev-emu-" + std::to_string(::getpid()))) {
         fs::remove_all(folder_);
-        auto backend = std::make_unique<plat::storage::EmulatorBackend>(folder_.string(), 1);
+        auto backend = std::make_unique<emu::EmulatorBackend>(folder_.string(), 1);
         emulator_ = backend.get();
         plat::storage::installBackend(std::move(backend));
     }
@@ -35,7 +35,7 @@ protected:
 
     static constexpr uint8_t kLetter = 'D';
     fs::path folder_;
-    plat::storage::EmulatorBackend* emulator_;
+    emu::EmulatorBackend* emulator_;
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
 };

@@ -8,12 +8,12 @@
 
 #include <unistd.h>
 
-#include "app/records/slot_data.h"
+#include "records/slot_data.h"
 #include "device/controller_codes.h"
 #include "device/flash_detail.h"
 #include "device/flash_timing.h"
 #include "device/info_pages.h"
-#include "platform/storage/emu/emulator_backend.h"
+#include "emulator/backend/emulator_backend.h"
 #include "platform/sys/clock.h"
 #include "tests/device/flash/timing_fixture.h"
 
@@ -25,7 +25,7 @@ protected:
     static constexpr int kDrives = 8;
     EmulatedFlash() {
         fs::remove_all(folder_);
-        auto backend = std::make_unique<plat::storage::EmulatorBackend>(folder_.string(), kDrives);
+        auto backend = std::make_unique<emu::EmulatorBackend>(folder_.string(), kDrives);
         emulator_ = backend.get();
         plat::storage::installBackend(std::move(backend));
     }
@@ -35,7 +35,7 @@ protected:
     }
 
     fs::path folder_ = fs::temp_directory_path() / ("txk-flash-" + std::to_string(::getpid()));
-    plat::storage::EmulatorBackend* emulator_;
+    emu::EmulatorBackend* emulator_;
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
 };

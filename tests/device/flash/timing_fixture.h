@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/records/flash_detail.h"
+#include "records/flash_detail.h"
 #include "device/timing_library.h"
 #include "platform/fs/fs.h"
 #include "platform/sys/debug.h"

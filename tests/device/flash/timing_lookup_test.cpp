@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/flash_timing.h"
 #include "tests/device/flash/timing_fixture.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/nand_test.h"
 #include "device/nand_test_dump.h"
 #include "device/protocol.h"
-#include "platform/storage/emu/emulator_backend.h"
+#include "emulator/backend/emulator_backend.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
 
@@ -29,7 +29,7 @@ public:
         dir_ = mkdtemp(pattern.data());
         previous_ = fs::current_path();
         fs::current_path(dir_);
-        auto backend = std::make_unique<plat::storage::EmulatorBackend>((dir_ / "drives").string(), 1);
+        auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), 1);
         emulator_ = backend.get();
         plat::storage::installBackend(std::move(backend));
         ParameterData.Reset();
@@ -90,7 +90,7 @@ public:
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
     fs::path dir_, previous_;
-    plat::storage::EmulatorBackend* emulator_ = nullptr;
+    emu::EmulatorBackend* emulator_ = nullptr;
     std::vector<std::string> lines_;
     uint8_t letter_ = 0;
     CNandTest test_;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/records/globals.h"
-#include "engine/customer_info.h"
+#include "records/globals.h"
+#include "engine/sequencer/customer_info.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "device/protocol.h"
-#include "engine/late_bad_blocks.h"
-#include "engine/on_start_a.h"
+#include "engine/production/late_bad_blocks.h"
+#include "engine/sequencer/on_start_a.h"
 #include "tests/engine/preformat/slot_on_drive.h"
 
 namespace {

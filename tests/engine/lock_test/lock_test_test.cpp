@@ -2,7 +2,7 @@
 #include <stdlib.h>
 
 #include "device/protocol.h"
-#include "engine/on_start_a.h"
+#include "engine/sequencer/on_start_a.h"
 #include "tests/engine/preformat/slot_on_drive.h"
 
 namespace {

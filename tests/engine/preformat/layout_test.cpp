@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "engine/preformat.h"
+#include "engine/preformat/preformat.h"
 
 namespace {
 
-void putLe16(uint8_t* p, uint16_t v) {
+void putLittle16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
@@ -17,8 +17,8 @@ void putBe16(uint8_t* p, uint16_t v) {
 TSlotData dieFlash(uint8_t flashCount, std::initializer_list<uint16_t> dieWords) {
     TSlotData slot;
     slot.RdPage[1] = 2;
-    putLe16(slot.RdPage + 4, 2048);
-    putLe16(slot.RdPage + 6, 1024);
+    putLittle16(slot.RdPage + 4, 2048);
+    putLittle16(slot.RdPage + 6, 1024);
     slot.RdPage[13] = 0xAD;
     slot.RdPage[35] = 1;
     slot.FlashDetail.ChipEnables = flashCount;
@@ -42,10 +42,10 @@ TEST(PreformatLayout, TwoDiesOneEmptyWithoutMediumSplitTheCapacityInHalves) {
 
 TEST(PreformatLayout, TheDieShareGivesTheLastDieTheRest) {
     TSlotData slot = dieFlash(3, {2, 1, 1});
-    for (int k = 0; k < 3; ++k) putLe16(slot.RdPage + (k == 0 ? 25 : k == 1 ? 29 : 44), 1000);
-    putLe16(slot.RdPage + 31, 10);
-    putLe16(slot.RdPage + 33, 20);
-    putLe16(slot.RdPage + 54, 30);
+    for (int k = 0; k < 3; ++k) putLittle16(slot.RdPage + (k == 0 ? 25 : k == 1 ? 29 : 44), 1000);
+    putLittle16(slot.RdPage + 31, 10);
+    putLittle16(slot.RdPage + 33, 20);
+    putLittle16(slot.RdPage + 54, 30);
     const TPreformatLayout layout = layoutOf(slot, 1200, false);
     EXPECT_EQ(layout.L[0], 1024 - (600 + 12));  // half of 1200 by the weights 2, 1, 1
     EXPECT_EQ(layout.L[1], 1024 - (300 + 12));  // half of the remaining 600
@@ -55,9 +55,9 @@ TEST(PreformatLayout, TheDieShareGivesTheLastDieTheRest) {
 
 TEST(PreformatLayout, ThePlainRuleLeavesOutWhatTheCapacityDoesNotUse) {
     TSlotData slot;
-    putLe16(slot.RdPage + 4, 256);
-    putLe16(slot.RdPage + 6, 8192);
-    putLe16(slot.RdPage + 21, 8192);
+    putLittle16(slot.RdPage + 4, 256);
+    putLittle16(slot.RdPage + 6, 8192);
+    putLittle16(slot.RdPage + 21, 8192);
     slot.RdPage[35] = 1;
     slot.FlashDetail.ChipEnables = 1;
     const TPreformatLayout layout = layoutOf(slot, 956, false);
@@ -67,13 +67,13 @@ TEST(PreformatLayout, ThePlainRuleLeavesOutWhatTheCapacityDoesNotUse) {
 
 TEST(PreformatLayout, DeviceCountsNeverOverrunTheTablesOrDivideByZero) {
     TSlotData noUnit = dieFlash(2, {1, 1});
-    putLe16(noUnit.RdPage + 4, 0);
+    putLittle16(noUnit.RdPage + 4, 0);
     TSlotData noInterleave;
-    putLe16(noInterleave.RdPage + 4, 256);
-    putLe16(noInterleave.RdPage + 6, 8192);
+    putLittle16(noInterleave.RdPage + 4, 256);
+    putLittle16(noInterleave.RdPage + 6, 8192);
     noInterleave.FlashDetail.ChipEnables = 1;
     TSlotData noBlocksPerChip = dieFlash(2, {1, 1});
-    putLe16(noBlocksPerChip.RdPage + 6, 0);
+    putLittle16(noBlocksPerChip.RdPage + 6, 0);
     TSlotData tooManyDies = dieFlash(40, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
     for (const TSlotData* slot : {&noUnit, &noInterleave, &noBlocksPerChip}) {
         const TPreformatLayout layout = layoutOf(*slot, 100, false);

@@ -6,7 +6,7 @@
 
 #include "device/protocol.h"
 #include "device/timing_library.h"
-#include "engine/on_start_a.h"
+#include "engine/sequencer/on_start_a.h"
 #include "tests/engine/preformat/slot_on_drive.h"
 
 namespace preformattest {

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/preformat.h"
+#include "engine/preformat/preformat.h"
 
 namespace {
 
-void putLe16(uint8_t* p, uint16_t v) {
+void putLittle16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
@@ -16,9 +16,9 @@ void putLe16(uint8_t* p, uint16_t v) {
 // A slot of one chip enable under the plain rules: blocks, 256 sectors per block, interleave 1.
 TSlotData plainFlash(uint16_t blocks) {
     TSlotData slot;
-    putLe16(slot.RdPage + 4, 256);
-    putLe16(slot.RdPage + 6, 8192);
-    putLe16(slot.RdPage + 21, blocks);
+    putLittle16(slot.RdPage + 4, 256);
+    putLittle16(slot.RdPage + 6, 8192);
+    putLittle16(slot.RdPage + 21, blocks);
     slot.RdPage[35] = 1;
     slot.FlashDetail.ChipEnables = 1;
     return slot;
@@ -56,8 +56,8 @@ TEST_F(TargetCapacity, ClassesAndTheFileSystemsOwnSectors) {
 TEST_F(TargetCapacity, DiesCountOnTheDiePath) {
     TSlotData slot = plainFlash(0);
     slot.RdPage[13] = 0xAD;
-    putLe16(slot.RdPage + 25, 4096);
-    putLe16(slot.RdPage + 29, 4096);
+    putLittle16(slot.RdPage + 25, 4096);
+    putLittle16(slot.RdPage + 29, 4096);
     slot.FlashDetail.ChipEnables = 2;
     EXPECT_EQ(target(slot), 956u);
     slot.FlashDetail.ChipEnables = 1;  // die 1 does not count
@@ -66,7 +66,7 @@ TEST_F(TargetCapacity, DiesCountOnTheDiePath) {
 
 TEST_F(TargetCapacity, AFlashWithoutAUnitSizeHasNoTarget) {
     TSlotData slot = plainFlash(8192);
-    putLe16(slot.RdPage + 4, 0);
+    putLittle16(slot.RdPage + 4, 0);
     EXPECT_EQ(target(slot), 0u);
 }
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/records/globals.h"
-#include "engine/on_start_a.h"
-#include "engine/partition_sizes.h"
+#include "records/globals.h"
+#include "engine/sequencer/on_start_a.h"
+#include "engine/production/partition_sizes.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/config/load_parameters.h"
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/sector_io.h"
-#include "engine/on_start_a.h"
-#include "platform/storage/emu/emulator_backend.h"
+#include "engine/sequencer/on_start_a.h"
+#include "emulator/backend/emulator_backend.h"
 #include "platform/sync/sync.h"
 #include "platform/sys/clock.h"
 
@@ -46,7 +46,7 @@ public:
         ReportFiles.ReportFile = (dir_ / "report.txt").string();
         ReportFiles.GroupName = "WORKGROUP";
         ReportFiles.ComputerName = "LINE1";
-        auto backend = std::make_unique<plat::storage::EmulatorBackend>((dir_ / "drives").string(), driveCount_);
+        auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), driveCount_);
         emulator_ = backend.get();
         plat::storage::installBackend(std::move(backend));
         fillSlot();
@@ -173,7 +173,7 @@ public:
     plat::ScopedClock useClock_{clock_};
     fs::path dir_;
     fs::path previousFolder_;
-    plat::storage::EmulatorBackend* emulator_ = nullptr;
+    emu::EmulatorBackend* emulator_ = nullptr;
     plat::RecursiveLock serialLock_;
     plat::RecursiveLock spareLock_;
 };

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <functional>
 
-#include "app/records/globals.h"
-#include "engine/on_start_a.h"
+#include "records/globals.h"
+#include "engine/sequencer/on_start_a.h"
 
 namespace {
 

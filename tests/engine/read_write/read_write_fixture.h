@@ -12,14 +12,14 @@
 #include <set>
 #include <vector>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/sector_io.h"
 #include "device/timing_library.h"
-#include "engine/on_start_a.h"
-#include "engine/read_write_test.h"
-#include "engine/test_pattern.h"
+#include "engine/sequencer/on_start_a.h"
+#include "engine/read_write/read_write_test.h"
+#include "engine/read_write/test_pattern.h"
 #include "tests/support/emulated_slot.h"
-#include "variant/build_switch.h"
+#include "records/build_info.h"
 
 namespace rwtest {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/read_write_test.h"
+#include "engine/read_write/read_write_test.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/report_codes.h"
+#include "engine/sequencer/report_codes.h"
 
 #include <gtest/gtest.h>
 #include <set>

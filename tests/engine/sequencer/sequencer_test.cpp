@@ -1,4 +1,4 @@
-#include "engine/on_start_a.h"
+#include "engine/sequencer/on_start_a.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/records/globals.h"
-#include "engine/cluster_size.h"
+#include "records/globals.h"
+#include "engine/sequencer/cluster_size.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/config/load_parameters.h"
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "platform/ini/ini.h"
 #include "platform/sys/clock.h"
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/records/globals.h"
-#include "engine/serial_number.h"
+#include "records/globals.h"
+#include "engine/serial_number/serial_number.h"
 #include "platform/ini/ini.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/network_adapters.h"

@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "engine/nic_table.h"
+#include "engine/serial_number/nic_table.h"
 #include "platform/sys/messagebox.h"
 #include "tests/engine/serial_number/serial_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/on_start_a.h"
+#include "engine/sequencer/on_start_a.h"
 #include "tests/support/emulated_slot.h"
 
 namespace {

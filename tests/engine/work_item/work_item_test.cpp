@@ -1,4 +1,4 @@
-#include "engine/specific_work_item.h"
+#include "engine/work_item/specific_work_item.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "platform/ini/ini.h"
 #include "platform/sys/clock.h"
 

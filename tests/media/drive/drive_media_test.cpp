@@ -9,7 +9,7 @@
 #include "media/image_disk.h"
 #include "media/image_writers.h"
 #include "media/low_level_copy.h"
-#include "platform/storage/emu/emulator_backend.h"
+#include "emulator/backend/emulator_backend.h"
 #include "platform/sys/clock.h"
 #include "platform/volume/volume.h"
 #include "tests/media/support/image_tools.h"
@@ -28,7 +28,7 @@ protected:
     const uint32_t driveSectors = 2097152;
 
     void SetUp() override {
-        plat::storage::installBackend(std::make_unique<plat::storage::EmulatorBackend>(folder / "drives", 1));
+        plat::storage::installBackend(std::make_unique<emu::EmulatorBackend>(folder / "drives", 1));
         ASSERT_NE(plat::storage::backend().presentLetters() & plat::storage::letterBit('D'), 0u);
     }
     void TearDown() override { plat::storage::installBackend(nullptr); }

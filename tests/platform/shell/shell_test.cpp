@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/storage/emu/emulator_backend.h"
+#include "emulator/backend/emulator_backend.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "txk-shell-XXXXXX").string();
         dir_ = mkdtemp(pattern.data());
-        plat::storage::installBackend(std::make_unique<plat::storage::EmulatorBackend>((dir_ / "drives").string(), 2));
+        plat::storage::installBackend(std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), 2));
         batch_ = (dir_ / "EjectDrv.bat").string();
         std::ofstream(batch_) << "TITLE SIMPLY_EJECT\n";
     }

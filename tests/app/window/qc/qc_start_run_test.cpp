@@ -1,5 +1,5 @@
 // QC Start runs on emulated drives, and the QC form of the information list.
-#include "app/output/result_counters.h"
+#include "output/result_counters.h"
 #include "tests/app/window/window_fixture.h"
 
 using QcStartRunTest = WindowTest;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/controller_codes.h"
 #include "device/flash_timing.h"
 #include "device/timing_library.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/preformat.h"
+#include "engine/preformat/preformat.h"
 #include "tests/engine/preformat/preformat_fixture.h"
 
 namespace {

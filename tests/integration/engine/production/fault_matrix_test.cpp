@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/protocol.h"
 #include "tests/integration/engine/support/fault_matrix.h"
 #include "tests/integration/engine/support/temp_folder.h"

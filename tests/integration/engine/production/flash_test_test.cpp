@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/protocol.h"
 #include "tests/integration/engine/support/start_run.h"
 #include "tests/integration/engine/support/temp_folder.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/page_checks.h"
 #include "device/protocol.h"
 #include "platform/ini/ini.h"

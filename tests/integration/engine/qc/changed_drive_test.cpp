@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/page_checks.h"
 #include "device/protocol.h"
-#include "engine/report_codes.h"
+#include "engine/sequencer/report_codes.h"
 #include "tests/integration/engine/support/produce.h"
 #include "tests/integration/engine/support/start_run.h"
 #include "tests/integration/engine/support/temp_folder.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/records/globals.h"
+#include "records/globals.h"
 #include "device/protocol.h"
 #include "tests/integration/engine/qc/produced_drives.h"
 #include "tests/integration/engine/support/fault_matrix.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/records/globals.h"
-#include "engine/report_codes.h"
+#include "records/globals.h"
+#include "engine/sequencer/report_codes.h"
 #include "tests/integration/engine/support/produce.h"
 #include "tests/integration/engine/support/start_run.h"
 #include "tests/integration/engine/support/temp_folder.h"

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "app/records/globals.h"
-#include "engine/report_codes.h"
+#include "records/globals.h"
+#include "engine/sequencer/report_codes.h"
 
 namespace integration {
 

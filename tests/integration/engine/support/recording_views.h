@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/slot_view.h"
+#include "engine/sequencer/slot_view.h"
 
 namespace integration {
 

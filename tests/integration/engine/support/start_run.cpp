@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "app/config/load_parameters.h"
-#include "app/output/output_file_names.h"
-#include "app/records/globals.h"
-#include "app/records/run_start_time.h"
+#include "output/output_file_names.h"
+#include "records/globals.h"
+#include "records/run_start_time.h"
 #include "device/discovery.h"
 #include "device/info_pages.h"
 #include "device/page_checks.h"
@@ -18,7 +18,7 @@
 #include "platform/fs/fs.h"
 #include "platform/ini/ini.h"
 #include "resources/string_table.h"
-#include "variant/build_switch.h"
+#include "records/build_info.h"
 
 namespace integration {
 
@@ -40,7 +40,7 @@ StartRun::StartRun(const fs::path& folder, int driveCount, const fs::path& drive
     fs::create_directories(folder_);
     fs::current_path(folder_);
     const fs::path drivesFolder = drives.empty() ? folder_ / "drives" : drives;
-    auto backend = std::make_unique<plat::storage::EmulatorBackend>(drivesFolder.string(), driveCount);
+    auto backend = std::make_unique<emu::EmulatorBackend>(drivesFolder.string(), driveCount);
     backend_ = backend.get();
     plat::storage::installBackend(std::move(backend));
     // What the window's start-up does once the computer's names are known.

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/output/result_counters.h"
-#include "engine/specific_work_item.h"
-#include "engine/thread_pool.h"
-#include "platform/storage/emu/emulator_backend.h"
+#include "output/result_counters.h"
+#include "engine/work_item/specific_work_item.h"
+#include "engine/work_item/thread_pool.h"
+#include "emulator/backend/emulator_backend.h"
 #include "platform/sys/clock.h"
 #include "tests/integration/engine/support/recording_views.h"
 
@@ -82,7 +82,7 @@ private:
     int driveCount_;
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
-    plat::storage::EmulatorBackend* backend_ = nullptr;
+    emu::EmulatorBackend* backend_ = nullptr;
     std::array<RecordingBox, 16> boxes_;
     RecordingList list_;
     TRunLocks locks_;

@@ -1,5 +1,0 @@
-#include "app/records/customer_info_strings.h"
-
-void TCustomerInfoStrings::Clear() {
-    for (auto& t : Texts) t.clear();
-}

@@ -1,6 +1,0 @@
-#include "app/records/slot_table.h"
-
-void TSlotTable::Reset() {
-    Count = 0;
-    for (auto& slot : Slots) slot.Reset();
-}

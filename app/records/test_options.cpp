@@ -1,8 +1,0 @@
-#include "app/records/test_options.h"
-
-void TTestOptions::Clear() {
-    Mode = 0;
-    HiddenSectors = 0;
-    PartitionBoundarySectors = 0;
-    CdromSectors = 0;
-}
