@@ -24,8 +24,22 @@ extern const TModeDescriptor PartitionModeTable[12];
 extern const uint8_t AcceptedModes[12];
 extern const uint8_t SecondSequencerModes[7];
 
+// Group masks of IsModeInGroup.
+inline constexpr uint32_t kSingleArea = 1u << 0;     // 3, 15, 0xFF
+inline constexpr uint32_t kFloppyAndDisk = 1u << 1;  // 4, 10
+inline constexpr uint32_t kTwoDisks = 1u << 2;       // 7, 8, 12, 26
+
 // True when mode is in one of the groups whose bit is set in groupMask (bit i = group i).
 bool IsModeInGroup(uint8_t mode, uint32_t groupMask);
+
+// Modes 8 and 26 keep their private area behind the drive password.
+inline bool IsSecureMode(uint8_t mode) { return mode == 8 || mode == 26; }
+// Mode 14 holds an image pair: a CD-ROM image and a disk image, both counted in sectors.
+inline bool IsImagePairMode(uint8_t mode) { return mode == 14; }
+// Modes 14 and 21 show a CD-ROM first; the disk the data goes to is the second letter.
+inline bool HasCdRomFirst(uint8_t mode) { return mode == 14 || mode == 21; }
+// The modes of two areas whose INFO page marks where the first area ends.
+inline bool HasFirstAreaMarker(uint8_t mode) { return IsModeInGroup(mode, kTwoDisks) || HasCdRomFirst(mode); }
 // 0 with the descriptor copied; 1 for mode 0 or a null output; 17 for a mode not in the table.
 int GetModeDescriptor(uint8_t mode, TModeDescriptor* out);
 // 0 found; 1 for value 0 or a null list; 15 not found.

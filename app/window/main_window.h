@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -202,7 +203,8 @@ private:
     int replugAndSearch(int countAtStart);
     int runTestPhase();
     int runLockPhases();
-    int runPhase(int workType, bool showInformation, uint32_t pauseMs);
+    int runPhase(int workType, bool showInformation, uint32_t pauseMs,
+                 const std::function<void(const TSlotData&)>& beforeJob = {});
     void queueJob(int workType, uint8_t slot, uint8_t qcFlag);
     void startFailed(unsigned stringId);
     void reportLine(const std::string& text);

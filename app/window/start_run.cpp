@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "output/text_file_writer.h"
 #include "records/globals.h"
@@ -136,25 +137,12 @@ int CTXK461MPDlg::runPreformatPhase(int countAtStart) {
     bool replugNeeded = false;
     ReplugRequested = 0;
     ResetSlotBoxes();
-    if (!Pool->Create(DeviceCount)) {
-        EndRun();
-        return 1;
-    }
-    std::string letters;
-    for (const TSlotData& rec : SlotTable.Slots) {
-        if (!Filled(rec)) {
-            continue;
-        }
-        AppendLetters(letters, rec);
+    const auto needsReplug = [&replugNeeded](const TSlotData& rec) {
         if (CheckInfoBlockMode(rec.DriveLetters[0], ParameterData.PhysicalDriveMode) != 0) {
             replugNeeded = true;
         }
-        queueJob(WORK_PREFORMAT, rec.SlotIndex, 0);
-    }
-    ShowTestInformation(letters);
-    CheckTotalSlot(static_cast<uint8_t>(DeviceCount), static_cast<uint8_t>(ParameterData.TotalSlots));
-    if (WaitPoolFinished() != 0) {
-        EndRun();
+    };
+    if (runPhase(WORK_PREFORMAT, true, 0, needsReplug) != 0) {
         return 1;
     }
     if (ReplugRequested == 1) {
@@ -210,9 +198,11 @@ int CTXK461MPDlg::runLockPhases() {
     return runPhase(WORK_UNLOCK_TEST, false, 0);
 }
 
-// One phase on a fresh pool: a job per filled slot, then the wait for all of them. 0 when the run
-// goes on; after a quit the run ends and no further phase starts.
-int CTXK461MPDlg::runPhase(int workType, bool showInformation, uint32_t pauseMs) {
+// One phase on a fresh pool: a job per filled slot (each slot first shown to beforeJob), then the
+// wait for all of them. 0 when the run goes on; after a quit the run ends and no further phase
+// starts.
+int CTXK461MPDlg::runPhase(int workType, bool showInformation, uint32_t pauseMs,
+                           const std::function<void(const TSlotData&)>& beforeJob) {
     // A pool whose workers cannot start has no queue to take jobs: the run ends there.
     if (ui::loop().quitting() || !Pool->Create(DeviceCount)) {
         EndRun();
@@ -224,6 +214,9 @@ int CTXK461MPDlg::runPhase(int workType, bool showInformation, uint32_t pauseMs)
             continue;
         }
         AppendLetters(letters, rec);
+        if (beforeJob) {
+            beforeJob(rec);
+        }
         if (pauseMs != 0) {
             plat::sleepMs(pauseMs);
         }

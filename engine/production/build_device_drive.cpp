@@ -32,7 +32,7 @@ TMediaSlot& media(COnStart_A& s) {
 
 // Sectors in the drive's blocks; the CD-ROM and hard-disk image mode counts in sectors.
 uint32_t toBlocks(const COnStart_A& s, uint32_t sectors) {
-    if (s.TargetMode == 14 || sectors < 8 || s.SectorsPerBlock == 0) return sectors;
+    if (IsImagePairMode(s.TargetMode) || sectors < 8 || s.SectorsPerBlock == 0) return sectors;
     return sectors / s.SectorsPerBlock;
 }
 
@@ -169,7 +169,7 @@ int COnStart_A::TestBuildDeviceDrive() {
         return writeAreaContent(*this, Slot->DriveLetters[0], 0, Slot->FlashCapacity - Options.HiddenSectors);
     }
     if (IsModeInGroup(TargetMode, kFloppyAndDisk | kTwoDisks) || TargetMode == 21) return buildTwoAreas(*this);
-    if (TargetMode == 14) return buildImagePair(*this);
+    if (IsImagePairMode(TargetMode)) return buildImagePair(*this);
     return FailWith(3022, 32);
 }
 

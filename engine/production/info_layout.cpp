@@ -16,7 +16,7 @@ namespace {
 constexpr uint8_t kModeWithoutMarker = 23;
 
 bool firstAreaSizeApplies(uint8_t mode) {
-    return mode == 21 || mode == 14 || IsModeInGroup(mode, kSingleArea | kFloppyAndDisk | kTwoDisks);
+    return HasCdRomFirst(mode) || IsModeInGroup(mode, kSingleArea | kFloppyAndDisk | kTwoDisks);
 }
 
 }  // namespace

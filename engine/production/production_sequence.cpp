@@ -79,7 +79,7 @@ int COnStart_A::DoMPTest(plat::RecursiveLock* serialLock, plat::RecursiveLock*) 
 }
 
 int COnStart_A::DevCheckReset() {
-    const uint8_t letter = Slot->DriveLetters[DeviceMode == 14 || DeviceMode == 21 ? 1 : 0];
+    const uint8_t letter = Slot->DriveLetters[HasCdRomFirst(DeviceMode) ? 1 : 0];
     int result = 0;
     uint8_t state = readStatus(letter, result);
     if (result != 0) return FailWith(3189, 3);
@@ -98,7 +98,7 @@ int COnStart_A::DevCheckReset() {
         if (state != proto::kPasswordNone) return FailWith(3190, 7);
         plat::debugOut("%s OK", line);
     }
-    if (DeviceMode != 7 && DeviceMode != 12 && DeviceMode != 8 && DeviceMode != 26 && DeviceMode != 21) return 0;
+    if (!HasFirstAreaMarker(DeviceMode) || IsImagePairMode(DeviceMode)) return 0;
     uint32_t size = 0;
     switch (TargetMode) {
     case 3: case 4: case 10: case 15:

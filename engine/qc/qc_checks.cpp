@@ -5,6 +5,7 @@
 
 #include "records/globals.h"
 #include "device/byte_order.h"
+#include "device/partition_modes.h"
 #include "device/protocol.h"
 #include "device/standard_commands.h"
 #include "engine/sequencer/on_start_a.h"
@@ -18,10 +19,6 @@ namespace {
 
 constexpr size_t kPathLimit = 258;
 constexpr size_t kImagePathLimit = 260;
-
-bool hasFirstAreaMarker(uint8_t mode) {
-    return mode == 7 || mode == 12 || mode == 8 || mode == 26 || mode == 14 || mode == 21;
-}
 
 // A folder compare, once more after REQUEST SENSE and 100 ms when it finds a difference.
 template <typename Compare>
@@ -51,7 +48,7 @@ int COnStart_A::TestCheckDomain(uint8_t) {
         if (info[kPreformatMarker] != 'T' || info[kPreformatMarker + 1] != 'R') return FailWith(3089, 2);
         if (big32(info + kHiddenSize) != H) return FailWith(3081, 3);
     }
-    if (hasFirstAreaMarker(TargetMode) && big32(info + kPublicSize) != PublicSectors) return FailWith(3082, 4);
+    if (HasFirstAreaMarker(TargetMode) && big32(info + kPublicSize) != PublicSectors) return FailWith(3082, 4);
     const uint64_t target = uint64_t{ParameterData.PreformatTargetCapacity} * 2048;
     if (target != 0 && std::llabs(static_cast<long long>(Slot->FlashCapacity) - static_cast<long long>(target)) > 4096)
         return FailWith(3090, 5);

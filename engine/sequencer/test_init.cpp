@@ -83,7 +83,7 @@ int COnStart_A::CheckFingerPrintSetting() {
     if (FingerPrintSensor == 255) return 0;
     const uint8_t* firmware = Slot->FirmwareInfo;
     bool firmwareKnowsIt = firmware[0] > 1 || (firmware[0] == 1 && firmware[1] >= 9);
-    if (!firmwareKnowsIt || (TargetMode != 14 && TargetMode != 21)) return FailWith(3040, 13);
+    if (!firmwareKnowsIt || !HasCdRomFirst(TargetMode)) return FailWith(3040, 13);
     if (!QcFlag) return 0;
     if (Slot->InfoBuffer[278] != 0xFD || Slot->InfoBuffer[279] != static_cast<uint8_t>(FingerPrintSensor))
         return FailWith(3041, 12);

@@ -12,24 +12,11 @@
 
 #include "device/protocol.h"
 #include "emulator/drive.h"
+#include "tests/support/temp_folder.h"
 
 namespace emutest {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "txk-emu-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : "";
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using txktest::TempFolder;
 
 using Bytes = std::vector<uint8_t>;
 

@@ -34,18 +34,18 @@ TEST_F(Persistence, DataPagesPasswordAndSwitchOutliveTheProgram) {
 
 TEST(FarmTest, FreshFolderGetsFactoryNewDrivesWithTheirOwnSerials) {
     TempFolder folder;
-    emu::Farm farm(folder.path() + "/drives", 3);
+    emu::Farm farm(folder.file("drives"), 3);
     ASSERT_EQ(farm.count(), 3);
     EXPECT_EQ(farm.drive(0).identity(0)->serial, "E46100000001");
     EXPECT_EQ(farm.drive(2).identity(0)->serial, "E46100000003");
-    EXPECT_TRUE(std::filesystem::exists(folder.path() + "/drives/drive-02.img"));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("drives/drive-02.img")));
 }
 
 TEST(FarmTest, ImageIsSparse) {
     TempFolder folder;
     emu::Farm farm(folder.path(), 1);
     struct stat st {};
-    ASSERT_EQ(stat((folder.path() + "/drive-00.img").c_str(), &st), 0);
+    ASSERT_EQ(stat((folder.file("drive-00.img")).c_str(), &st), 0);
     EXPECT_EQ(st.st_size, int64_t(8192) * 256 * 512);
     EXPECT_LT(st.st_blocks * 512, 1 << 20);
 }
@@ -53,7 +53,7 @@ TEST(FarmTest, ImageIsSparse) {
 TEST(FarmTest, DamagedStateFileIsNotReplacedByAFactoryNewDrive) {
     TempFolder folder;
     { emu::Farm farm(folder.path(), 1); }
-    std::ofstream(folder.path() + "/drive-00.state") << "infoblock zz\n";
+    std::ofstream(folder.file("drive-00.state")) << "infoblock zz\n";
     EXPECT_EQ(emu::Drive::open(folder.path(), 0), nullptr);
     EXPECT_EQ(emu::Farm(folder.path(), 1).count(), 0);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -13,15 +14,16 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 class ProgramRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "txk-scripted-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
+        dir_ = temp_.emplace().path();
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { temp_.reset(); }
 
     // Runs the program in the test's folder with the operator script and the program's arguments;
     // its output and exit code.
@@ -53,5 +55,6 @@ protected:
         return lines;
     }
 
+    std::optional<txktest::TempFolder> temp_;
     fs::path dir_;
 };

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "records/globals.h"
-#include "tests/output/temp_folder.h"
+#include "tests/output/output_folder.h"
 
 namespace {
 

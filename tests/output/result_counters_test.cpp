@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ini/ini.h"
-#include "tests/output/temp_folder.h"
+#include "tests/output/output_folder.h"
 
 namespace {
 

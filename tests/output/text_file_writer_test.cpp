@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/output/temp_folder.h"
+#include "tests/output/output_folder.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(CTextFileWriter, TakesTheSystemsBackslashPaths) {
     TempFolder dir;
     std::filesystem::create_directory(dir.file("Reports"));
     CTextFileWriter writer;
-    EXPECT_EQ(writer.Append(dir.path() + "\\Reports\\LOGFILE-PC-07-03-2026.txt", "line\r\n"), 0);
+    EXPECT_EQ(writer.Append(dir.path().string() + "\\Reports\\LOGFILE-PC-07-03-2026.txt", "line\r\n"), 0);
     EXPECT_EQ(readWholeFile(dir.file("Reports/LOGFILE-PC-07-03-2026.txt")), "line\r\n");
 }
 

@@ -14,6 +14,7 @@
 #include "emulator/fault_plan.h"
 #include "emulator/backend/emulator_backend.h"
 #include "platform/sys/clock.h"
+#include "tests/support/temp_folder.h"
 
 namespace slotfixture {
 
@@ -39,8 +40,7 @@ inline emu::Fault statusOn(uint8_t opcode, std::optional<uint8_t> subcode = {}, 
 class EmulatedSlot : public ::testing::Test {
 public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "txk-slot-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
+        dir_ = temp_.emplace().path();
         auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), 1);
         emulator_ = backend.get();
         plat::storage::installBackend(std::move(backend));
@@ -51,7 +51,7 @@ public:
     }
     void TearDown() override {
         plat::storage::installBackend(nullptr);
-        fs::remove_all(dir_);
+        temp_.reset();
     }
     void fillSlot() {
         SlotTable.Reset();
@@ -69,6 +69,7 @@ public:
 
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
+    std::optional<txktest::TempFolder> temp_;
     fs::path dir_;
     emu::EmulatorBackend* emulator_ = nullptr;
 };

@@ -9,9 +9,9 @@ namespace {
 
 TEST(SelectBackend, EmulatorSettingInstallsItsDrives) {
     emutest::TempFolder folder;
-    ASSERT_TRUE(::selectBackend("emulator:" + folder.path() + ":2"));
+    ASSERT_TRUE(::selectBackend("emulator:" + folder.path().string() + ":2"));
     EXPECT_EQ(backend().presentLetters(), letterBit('D') | letterBit('E'));
-    EXPECT_FALSE(::selectBackend("emulator:" + folder.path() + ":x"));
+    EXPECT_FALSE(::selectBackend("emulator:" + folder.path().string() + ":x"));
     EXPECT_EQ(backend().presentLetters(), letterBit('D') | letterBit('E')) << "a bad setting changes nothing";
     installBackend(nullptr);
 }

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <strings.h>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 std::string trim(const std::string& s) {
@@ -19,15 +21,6 @@ bool same(const std::string& a, const std::string& b) { return strcasecmp(a.c_st
 
 bool isHeader(const std::string& line) { return trim(line).starts_with("["); }
 
-struct TempFolderOwner {
-    std::string path;
-    TempFolderOwner() {
-        char pattern[] = "/tmp/txk-config-test-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempFolderOwner() { std::filesystem::remove_all(path); }
-};
-
 }  // namespace
 
 std::string FixturePath(const std::string& name) {
@@ -36,8 +29,9 @@ std::string FixturePath(const std::string& name) {
 }
 
 const std::string& TempFolder() {
-    static TempFolderOwner owner;
-    return owner.path;
+    static const txktest::TempFolder folder;
+    static const std::string path = folder.path().string();
+    return path;
 }
 
 std::string WriteTempFile(const std::string& name, const std::string& bytes) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "platform/ui/event_loop.h"
 #include "platform/ui/headless/headless_backend.h"
 #include "platform/ui/message_box.h"
+#include "tests/support/temp_folder.h"
 
 // A headless backend that also tells the test of every text a control takes.
 class ObservedBackend : public plat::ui::headless::HeadlessBackend {
@@ -48,8 +50,7 @@ public:
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "txk-window-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
+        dir_ = temp_.emplace().path();
         previousFolder_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         setenv("TMPDIR", dir_.c_str(), 1);
@@ -81,7 +82,7 @@ protected:
         plat::installClock(nullptr);
         unsetenv("TMPDIR");
         std::filesystem::current_path(previousFolder_);
-        std::filesystem::remove_all(dir_);
+        temp_.reset();
     }
 
     // count factory-new emulated drives (before the window is made).
@@ -145,6 +146,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    std::optional<txktest::TempFolder> temp_;
     std::filesystem::path dir_;
     std::filesystem::path previousFolder_;
     plat::VirtualClock clock_;

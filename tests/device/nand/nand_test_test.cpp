@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "emulator/backend/emulator_backend.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -25,8 +27,7 @@ using namespace proto::nand;
 class NandTestOnDrive : public ::testing::Test {
 public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "txk-nand-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
+        dir_ = temp_.emplace().path();
         previous_ = fs::current_path();
         fs::current_path(dir_);
         auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), 1);
@@ -50,7 +51,7 @@ public:
         plat::setDebugEnabled(false);
         plat::storage::installBackend(nullptr);
         fs::current_path(previous_);
-        fs::remove_all(dir_);
+        temp_.reset();
     }
     emu::Drive& drive() { return emulator_->farm().drive(0); }
     void nand(const std::function<void(emu::NandModel&)>& change) {
@@ -89,6 +90,7 @@ public:
 
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
+    std::optional<txktest::TempFolder> temp_;
     fs::path dir_, previous_;
     emu::EmulatorBackend* emulator_ = nullptr;
     std::vector<std::string> lines_;

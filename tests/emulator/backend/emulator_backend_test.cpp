@@ -181,10 +181,10 @@ TEST_F(EmulatorBackendTest, TwoProgramRunsSeeTheSameDrives) {
 }
 
 TEST_F(EmulatorBackendTest, FactoryFailsForAnUnusableFolder) {
-    std::string file = folder.path() + "/plain-file";
+    std::string file = folder.file("plain-file");
     std::ofstream(file) << "x";
     EXPECT_EQ(makeEmulatorBackend(file, 2), nullptr);
-    EXPECT_NE(makeEmulatorBackend(folder.path() + "/new", 2), nullptr);
+    EXPECT_NE(makeEmulatorBackend(folder.file("new"), 2), nullptr);
 }
 
 TEST_F(EmulatorBackendTest, SixteenWorkersOnSixteenDrivesWhileTheLettersAreWatched) {

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "records/globals.h"
 #include "engine/sequencer/on_start_a.h"
 #include "engine/production/partition_sizes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -59,12 +61,11 @@ const Case kCases[] = {
 class PartitionSizes : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "txk-sizes-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
+        dir_ = temp_.emplace().path();
         SlotTable.Reset();
         ParameterData.Reset();
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { temp_.reset(); }
     std::string imageOf(uint32_t megabytes, const char* name) {
         if (megabytes == 0) return (dir_ / "missing.img").string();
         fs::path path = dir_ / name;
@@ -72,6 +73,7 @@ protected:
         fs::resize_file(path, uint64_t{megabytes} << 20);
         return path.string();
     }
+    std::optional<txktest::TempFolder> temp_;
     fs::path dir_;
 };
 

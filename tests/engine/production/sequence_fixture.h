@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "emulator/backend/emulator_backend.h"
 #include "platform/sync/sync.h"
 #include "platform/sys/clock.h"
+#include "tests/support/temp_folder.h"
 
 namespace seqtest {
 
@@ -37,8 +39,7 @@ inline std::vector<uint8_t> randomBytes(size_t count, unsigned seed) {
 class SequenceOnDrive : public ::testing::Test {
 public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "txk-seq-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
+        dir_ = temp_.emplace().path();
         previousFolder_ = fs::current_path();
         fs::current_path(dir_);
         ReportFiles = TReportFileSet();
@@ -54,7 +55,7 @@ public:
     void TearDown() override {
         plat::storage::installBackend(nullptr);
         fs::current_path(previousFolder_);
-        fs::remove_all(dir_);
+        temp_.reset();
     }
 
     emu::Drive& drive() { return emulator_->farm().drive(0); }
@@ -171,6 +172,7 @@ public:
     int driveCount_ = 1;
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
+    std::optional<txktest::TempFolder> temp_;
     fs::path dir_;
     fs::path previousFolder_;
     emu::EmulatorBackend* emulator_ = nullptr;

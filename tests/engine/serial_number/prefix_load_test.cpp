@@ -3,12 +3,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/config/load_parameters.h"
 #include "records/globals.h"
 #include "platform/ini/ini.h"
 #include "platform/sys/clock.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -19,8 +21,7 @@ class PrefixAtLoad : public ::testing::Test {
 protected:
     void SetUp() override {
         old_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "txk-prefix-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
+        dir_ = temp_.emplace().path();
         fs::current_path(dir_);
         fs::copy_file(fs::path(std::getenv("TXK_FIXTURES")) / "params" / "mp_valid.ini", "p.ini");
         ReportFiles.GroupName = "LINE";
@@ -30,12 +31,13 @@ protected:
     }
     void TearDown() override {
         fs::current_path(old_);
-        fs::remove_all(dir_);
+        temp_.reset();
         ParameterData.Reset();
     }
 
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
+    std::optional<txktest::TempFolder> temp_;
     fs::path old_, dir_;
 };
 

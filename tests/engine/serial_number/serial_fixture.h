@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "records/globals.h"
@@ -15,6 +16,7 @@
 #include "platform/ini/ini.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/network_adapters.h"
+#include "tests/support/temp_folder.h"
 
 namespace serialtest {
 
@@ -43,8 +45,7 @@ inline plat::NetworkTables oneEthernetAdapter() {
 class SerialNumbers : public ::testing::Test {
 public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "txk-serial-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
+        dir_ = temp_.emplace().path();
         parameters_ = (dir_ / "p.ini").string();
         serialFile_ = (dir_ / "PC3.TXT").string();
         clock_.setUtc(kSaturday7March2026);
@@ -59,7 +60,7 @@ public:
     }
     void TearDown() override {
         ParameterData.Reset();
-        fs::remove_all(dir_);
+        temp_.reset();
     }
     void writeParameters(const std::string& text) { std::ofstream(parameters_) << text; }
     void setCounter(const std::string& value) {
@@ -83,6 +84,7 @@ public:
     FakeAdapters adapters_;
     plat::ScopedNetworkAdapterTable useAdapters_{adapters_};
     plat::RecursiveLock lock_;
+    std::optional<txktest::TempFolder> temp_;
     fs::path dir_;
     std::string parameters_, serialFile_;
     uint8_t page_[528];

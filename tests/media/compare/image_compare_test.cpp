@@ -27,7 +27,7 @@ protected:
 
     // A removable image: formatted, with a few files, `sectors` long.
     std::string removableImage(uint32_t sectors, uint8_t preferFat32, uint32_t mbr) {
-        const std::string image = makeImage(folder / "source.img", sectors);
+        const std::string image = makeImage(folder.file("source.img"), sectors);
         ImageDisk disk(image);
         TFormatOptions o{};
         o.PreferFat32 = preferFat32;
@@ -36,10 +36,10 @@ protected:
         TMediaSlot slot;
         uint8_t bits = 0;
         EXPECT_EQ(buildTable(disk, 0, sectors, "IMAGE", &bits, o, slot), 0);
-        writeFile(folder / "tree/A FILE.TXT", std::string(40000, 'a'));
-        writeFile(folder / "tree/SUB/B.BIN", std::string(5000, 'b'));
+        writeFile(folder.file("tree/A FILE.TXT"), std::string(40000, 'a'));
+        writeFile(folder.file("tree/SUB/B.BIN"), std::string(5000, 'b'));
         CLowLevelCopy copier;
-        EXPECT_EQ(copier.MyCopyFiles(disk, slot.FormattedVolumeStart, (folder / "tree").c_str()), 0);
+        EXPECT_EQ(copier.MyCopyFiles(disk, slot.FormattedVolumeStart, (folder.file("tree")).c_str()), 0);
         return image;
     }
 
@@ -136,7 +136,7 @@ TEST_F(CompareFixture, Fat32RootChainThatLoopsFailsWithoutWalkingTheClaimedVolum
     bytes[511] = 0xAA;
     put32(512 + 3 * 4, 4);
     put32(512 + 4 * 4, 3);
-    const std::string image = folder / "loop.img";
+    const std::string image = folder.file("loop.img");
     std::ofstream(image, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     MemoryDisk drive = driveWith(image);
@@ -145,7 +145,7 @@ TEST_F(CompareFixture, Fat32RootChainThatLoopsFailsWithoutWalkingTheClaimedVolum
 }
 
 TEST_F(CompareFixture, RawImageComparesEveryByteItHas) {
-    const std::string image = folder / "cd.iso";
+    const std::string image = folder.file("cd.iso");
     writeFile(image, std::string(100000, 'r'));
     MemoryDisk drive = driveWith(image);
     EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 0, &error), 0);
@@ -158,7 +158,7 @@ TEST_F(CompareFixture, RawImageComparesEveryByteItHas) {
     drive.bytes[99999] ^= 1;
     drive.bytes[100000] ^= 1;
     EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 0, &error), 0) << "beyond the image";
-    EXPECT_EQ(compareSourceImageRaw(drive, (folder / "none").c_str(), 0, &error), 10);
+    EXPECT_EQ(compareSourceImageRaw(drive, (folder.file("none")).c_str(), 0, &error), 10);
     EXPECT_EQ(error, kErrImageFile);
     drive.failCapacity = true;
     EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 0, &error), 2);
@@ -167,7 +167,7 @@ TEST_F(CompareFixture, RawImageComparesEveryByteItHas) {
 }
 
 TEST_F(CompareFixture, FloppyImageShorterThanTheDeviceFailsBeforeReadingIt) {
-    const std::string image = folder / "floppy.img";
+    const std::string image = folder.file("floppy.img");
     writeFile(image, std::string(2880 * 512 - 512, 'f'));
     MemoryDisk drive(2880);
     EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 1, &error), 4);
@@ -176,7 +176,7 @@ TEST_F(CompareFixture, FloppyImageShorterThanTheDeviceFailsBeforeReadingIt) {
 }
 
 TEST_F(CompareFixture, FloppyImageSkipsLabelAndLastAccessDates) {
-    const std::string image = makeImage(folder / "floppy.img", 2880);
+    const std::string image = makeImage(folder.file("floppy.img"), 2880);
     {
         ImageDisk disk(image);
         TFormatOptions o{};
@@ -197,7 +197,7 @@ TEST_F(CompareFixture, FloppyImageSkipsLabelAndLastAccessDates) {
 }
 
 TEST_F(CompareFixture, FileAgainstConsecutiveSectors) {
-    const std::string file = folder / "hidden.bin";
+    const std::string file = folder.file("hidden.bin");
     writeFile(file, std::string(40000, 'h'));
     MemoryDisk drive(200);
     std::fill(drive.bytes.begin() + 16 * 512, drive.bytes.begin() + 16 * 512 + 40000, 'h');
@@ -207,11 +207,11 @@ TEST_F(CompareFixture, FileAgainstConsecutiveSectors) {
     drive.bytes[16 * 512 + 39999] = 'h';
     drive.bytes[16 * 512] = 'x';
     EXPECT_EQ(compareFileToDevSectors(drive, file.c_str(), 16, &error), 6);
-    EXPECT_EQ(compareFileToDevSectors(drive, (folder / "none").c_str(), 16, &error), 3);
+    EXPECT_EQ(compareFileToDevSectors(drive, (folder.file("none")).c_str(), 16, &error), 3);
 }
 
 TEST_F(CompareFixture, RegionCompareRefusesSmallBuffers) {
-    const std::string file = folder / "f";
+    const std::string file = folder.file("f");
     writeFile(file, std::string(512, 0));
     HostImageFile image(file.c_str());
     MemoryDisk drive(8);

@@ -30,7 +30,7 @@ protected:
     plat::ScopedClock useClock{clock};
 
     Volume formatted(uint32_t size, uint8_t preferFat32 = 0, uint32_t mbr = 0, uint32_t clusterSize = 0) {
-        Volume v{folder / "disk.img", 0, size};
+        Volume v{folder.file("disk.img"), 0, size};
         makeImage(v.image, size);
         ImageDisk disk(v.image);
         TFormatOptions o{};
@@ -63,7 +63,7 @@ protected:
     }
 
     void expectSameTree(const Volume& v, const std::string& source) {
-        const std::string out = folder / "readback";
+        const std::string out = folder.file("readback");
         std::filesystem::create_directories(out);
         CommandResult back = run("mcopy -s -n -i " + mtoolsImage(v) + " ::/ " + quote(out));
         ASSERT_EQ(back.status, 0) << back.output;
@@ -82,7 +82,7 @@ protected:
     // A nested tree: long names, names that fit 8.3 in either case, empty files, sizes around
     // a cluster and files large enough for several runs.
     std::string sourceTree() {
-        const std::string src = folder / "source";
+        const std::string src = folder.file("source");
         writeFile(src + "/README.TXT", "read me\n");
         writeFile(src + "/lower.txt", "lower case name\n");
         writeFile(src + "/A long file name with spaces.document", patterned(70000));
@@ -141,7 +141,7 @@ TEST_P(CopyTrees, EntriesPastTheCopyAreFreeInBothFats) {
         out.seekp(std::streamoff(fatStart) * 512);
         out.write(reinterpret_cast<const char*>(fats.data()), std::streamsize(kept));
     }
-    const std::string src = folder / "few";
+    const std::string src = folder.file("few");
     writeFile(src + "/ONE.TXT", "one");
     writeFile(src + "/sub/two.txt", "two");
     ASSERT_EQ(copy(v, src), 0);
@@ -178,7 +178,7 @@ TEST_F(CopyFixture, AFileAroundTakenClustersReadsBackEqual) {
         out.seekp(std::streamoff(fatStart) * 512);
         out.write(reinterpret_cast<const char*>(fats.data()), std::streamsize(fats.size()));
     }
-    const std::string src = folder / "split";
+    const std::string src = folder.file("split");
     writeFile(src + "/SPLIT.BIN", patterned(200000));
     ASSERT_EQ(copy(v, src), 0);
     expectSameTree(v, src);
@@ -198,7 +198,7 @@ const uint8_t* findShortEntry(const std::vector<uint8_t>& entries, const char* n
 
 TEST_F(CopyFixture, ShortNamesAndLongNameEntriesFollowTheHostName) {
     Volume v = formatted(100000);
-    const std::string src = folder / "names";
+    const std::string src = folder.file("names");
     writeFile(src + "/Data/x", "1");
     writeFile(src + "/DATB/x", "1");
     writeFile(src + "/A.B.C/x", "1");
@@ -219,7 +219,7 @@ TEST_F(CopyFixture, ShortNamesAndLongNameEntriesFollowTheHostName) {
 
 TEST_F(CopyFixture, NamesThatDifferOnlyInCaseGetDistinctShortNames) {
     Volume v = formatted(100000);
-    const std::string src = folder / "cases";
+    const std::string src = folder.file("cases");
     writeFile(src + "/Data/one", "1");
     writeFile(src + "/DATA/two", "22");
     writeFile(src + "/file.txt", "a");
@@ -234,7 +234,7 @@ TEST_F(CopyFixture, NamesThatDifferOnlyInCaseGetDistinctShortNames) {
 
 TEST_F(CopyFixture, EmptyFileUsesNoClusterAndOneClusterFileEndsItsChain) {
     Volume v = formatted(100000, 0, 0, 4);
-    const std::string src = folder / "small";
+    const std::string src = folder.file("small");
     writeFile(src + "/EMPTY.BIN", "");
     writeFile(src + "/ONE.BIN", std::string(4 * 512, 'o'));
     writeFile(src + "/TWO.BIN", "t");
@@ -257,7 +257,7 @@ TEST_F(CopyFixture, EmptyFileUsesNoClusterAndOneClusterFileEndsItsChain) {
 
 TEST_F(CopyFixture, DotEntriesCarryTheFixedTime) {
     Volume v = formatted(100000);
-    const std::string src = folder / "dots";
+    const std::string src = folder.file("dots");
     writeFile(src + "/SUB/F.TXT", "f");
     ASSERT_EQ(copy(v, src), 0);
     const auto root = fixedRoot(v);
@@ -278,7 +278,7 @@ TEST_F(CopyFixture, DotEntriesCarryTheFixedTime) {
 
 TEST_F(CopyFixture, Fat32DirectoryGrowsByLinkedZeroedClusters) {
     Volume v = formatted(0x30000, 1);
-    const std::string src = folder / "wide";
+    const std::string src = folder.file("wide");
     // Clusters of 2 sectors hold 32 entries; long names of three entries each spill the root
     // over several clusters, while files and folders are being placed.
     for (int i = 0; i < 30; ++i) {
@@ -301,18 +301,18 @@ TEST_F(CopyFixture, FailuresStopTheCopyWithTheirCodes) {
     ImageDisk disk(v.image);
     EXPECT_EQ(copier.MyCopyFiles(disk, v.start, nullptr), 1);
     EXPECT_EQ(copier.MyCopyFiles(disk, v.start, ""), 1);
-    EXPECT_EQ(copier.MyCopyFiles(disk, v.start, (folder / "missing").c_str()), 0x21);
+    EXPECT_EQ(copier.MyCopyFiles(disk, v.start, (folder.file("missing")).c_str()), 0x21);
 
     // Not a FAT volume: nothing is written.
-    const std::string blank = makeImage(folder / "blank.img", 20000);
+    const std::string blank = makeImage(folder.file("blank.img"), 20000);
     ImageDisk blankDisk(blank);
-    const std::string src = folder / "one";
+    const std::string src = folder.file("one");
     writeFile(src + "/F.TXT", "f");
     EXPECT_EQ(copier.MyCopyFiles(blankDisk, 0, src.c_str()), 0x12) << "no FAT type";
     EXPECT_EQ(readSectors(blank, 0, 64), std::vector<uint8_t>(64 * 512, 0));
 
     // A volume of 2048-byte sectors is FAT, but not one the copier can write.
-    const std::string large = makeImage(folder / "large.img", 100000);
+    const std::string large = makeImage(folder.file("large.img"), 100000);
     ImageDisk largeDisk(large, 2048);
     TMediaSlot slot;
     slot.SectorsPerBlock = 4;
@@ -330,7 +330,7 @@ TEST_F(CopyFixture, SectorFailuresGiveTheStageThatFailed) {
     MemoryDisk disk(20000);
     in.read(reinterpret_cast<char*>(disk.bytes.data()), std::streamsize(disk.bytes.size()));
     const std::vector<uint8_t> fresh = disk.bytes;
-    const std::string src = folder / "one";
+    const std::string src = folder.file("one");
     writeFile(src + "/F.TXT", std::string(3000, 'f'));
     auto boot = readSectors(v.image, 0, 1);
     const uint32_t dataStart = le16(&boot[14]) + 2 * le16(&boot[22]) + 32;
@@ -361,15 +361,15 @@ TEST_F(CopyFixture, SectorFailuresGiveTheStageThatFailed) {
 
 TEST_F(CopyFixture, FullVolumeAndFullRootFailWithVolumeFull) {
     Volume v = formatted(4000);
-    const std::string big = folder / "big";
+    const std::string big = folder.file("big");
     writeFile(big + "/HUGE.BIN", std::string(3 * 1024 * 1024, 'h'));
     EXPECT_EQ(copy(v, big), 0x25);
 
     Volume w = formatted(20000);
-    const std::string many = folder / "many";
+    const std::string many = folder.file("many");
     for (int i = 0; i < 520; ++i) writeFile(many + "/F" + std::to_string(i), "");
     EXPECT_EQ(copy(w, many), 0x25);
-    const std::string folders = folder / "folders";
+    const std::string folders = folder.file("folders");
     for (int i = 0; i < 520; ++i) std::filesystem::create_directories(folders + "/D" + std::to_string(i));
     Volume x = formatted(20000);
     EXPECT_EQ(copy(x, folders), 0x25);
@@ -377,7 +377,7 @@ TEST_F(CopyFixture, FullVolumeAndFullRootFailWithVolumeFull) {
 
 TEST_F(CopyFixture, FilesOf4GiBAreRefused) {
     Volume v = formatted(20000);
-    const std::string src = folder / "huge";
+    const std::string src = folder.file("huge");
     std::filesystem::create_directories(src);
     makeImage(src + "/FOURGIB.BIN", (uint64_t(4) << 30) / 512);
     EXPECT_EQ(copy(v, src), 0x28);
@@ -386,7 +386,7 @@ TEST_F(CopyFixture, FilesOf4GiBAreRefused) {
 TEST_F(CopyFixture, UnreadableFileFailsWithCannotOpen) {
     if (::geteuid() == 0) GTEST_SKIP() << "root opens every file";
     Volume v = formatted(20000);
-    const std::string src = folder / "locked";
+    const std::string src = folder.file("locked");
     writeFile(src + "/SECRET.TXT", "s");
     std::filesystem::permissions(src + "/SECRET.TXT", std::filesystem::perms::none);
     EXPECT_EQ(copy(v, src), 0x27);
@@ -394,7 +394,7 @@ TEST_F(CopyFixture, UnreadableFileFailsWithCannotOpen) {
 
 TEST_F(CopyFixture, FreeClusterSectorFindsTheFirstFreeClusterBehindTheMbr) {
     Volume v = formatted(100000, 0, 1);
-    const std::string src = folder / "one";
+    const std::string src = folder.file("one");
     writeFile(src + "/F.TXT", std::string(5000, 'f'));
     ASSERT_EQ(copy(v, src), 0);
     ImageDisk disk(v.image);

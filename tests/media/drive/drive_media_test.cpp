@@ -28,15 +28,15 @@ protected:
     const uint32_t driveSectors = 2097152;
 
     void SetUp() override {
-        plat::storage::installBackend(std::make_unique<emu::EmulatorBackend>(folder / "drives", 1));
+        plat::storage::installBackend(std::make_unique<emu::EmulatorBackend>(folder.file("drives"), 1));
         ASSERT_NE(plat::storage::backend().presentLetters() & plat::storage::letterBit('D'), 0u);
     }
     void TearDown() override { plat::storage::installBackend(nullptr); }
 
-    std::string flashImage() { return folder / "drives/drive-00.img"; }
+    std::string flashImage() { return folder.file("drives/drive-00.img"); }
 
     std::string sourceTree() {
-        const std::string src = folder / "source";
+        const std::string src = folder.file("source");
         writeFile(src + "/Autorun.inf", "[autorun]\r\n");
         writeFile(src + "/Manual for the drive.pdf", std::string(150000, 'p'));
         writeFile(src + "/Tools/Setup program.exe", std::string(70000, 's'));
@@ -70,7 +70,7 @@ TEST_F(DriveFixture, FormatCopyAndReadBackThroughTheLetter) {
     EXPECT_EQ(CompareFolderContent(src.c_str(), "D:"), 0);
     EXPECT_EQ(CompareFolderSize("D:", src.c_str()), 0);
 
-    const std::string volume = extractVolume(flashImage(), 32, driveSectors - 32, folder / "volume.img");
+    const std::string volume = extractVolume(flashImage(), 32, driveSectors - 32, folder.file("volume.img"));
     CommandResult fsck = run("fsck.fat -n " + quote(volume));
     EXPECT_EQ(fsck.status, 0) << fsck.output;
 }
@@ -85,7 +85,7 @@ TEST_F(DriveFixture, FlashAlignedFormatReadsTheUnitFromTheDrive) {
     o.PreferFat32 = 1;
     ASSERT_EQ(buildTable('D', 0, driveSectors, 14, "ALIGNED", &bits, o, slot), 0);
     ASSERT_EQ(bits, 32);
-    const std::string volume = extractVolume(flashImage(), 32, driveSectors - 32, folder / "volume.img");
+    const std::string volume = extractVolume(flashImage(), 32, driveSectors - 32, folder.file("volume.img"));
     CommandResult fsck = run("fsck.fat -n " + quote(volume));
     EXPECT_EQ(fsck.status, 0) << fsck.output;
     auto boot = readSectors(flashImage(), slot.FormattedVolumeStart, 1);
@@ -96,7 +96,7 @@ TEST_F(DriveFixture, FlashAlignedFormatReadsTheUnitFromTheDrive) {
 TEST_F(DriveFixture, ImageWrittenToTheDriveComparesEqual) {
     // A removable image made on the host, written raw, compared region by region.
     const uint32_t imageSectors = 100000;
-    const std::string image = makeImage(folder / "removable.img", imageSectors);
+    const std::string image = makeImage(folder.file("removable.img"), imageSectors);
     {
         ImageDisk disk(image);
         TFormatOptions o{};
@@ -120,7 +120,7 @@ TEST_F(DriveFixture, ImageWrittenToTheDriveComparesEqual) {
 }
 
 TEST_F(DriveFixture, HiddenFileComparesAgainstItsSectors) {
-    const std::string file = folder / "hidden.bin";
+    const std::string file = folder.file("hidden.bin");
     writeFile(file, std::string(20000, 'h'));
     ASSERT_EQ(DevWriteFile2RM(file.c_str(), 'D', 1, 16, 100, 0, 0), 0);
     uint16_t error = 0;

@@ -21,8 +21,8 @@ protected:
     TempFolder folder;
     plat::VirtualClock clock;
     plat::ScopedClock useClock{clock};
-    std::string source = folder / "source";
-    std::string copy = folder / "copy";
+    std::string source = folder.file("source");
+    std::string copy = folder.file("copy");
 
     void SetUp() override {
         for (const std::string& root : {source, copy}) {
@@ -52,7 +52,7 @@ TEST_F(FolderCompareFixture, ChangesFailTheWalkWithWhereTheyAre) {
     EXPECT_EQ(CompareFileSize((source + "/a.txt").c_str(), (copy + "/a.txt").c_str()), 4);
     EXPECT_EQ(CompareFileSize((source + "/a.txt").c_str(), (copy + "/none").c_str()), 3);
     EXPECT_EQ(CompareFileContent((source + "/none").c_str(), (copy + "/a.txt").c_str()), 2);
-    EXPECT_EQ(CompareFolderContent((folder / "none").c_str(), copy.c_str()), 15);
+    EXPECT_EQ(CompareFolderContent((folder.file("none")).c_str(), copy.c_str()), 15);
     EXPECT_EQ(CompareFolderContent(nullptr, copy.c_str()), 1);
 }
 
@@ -76,7 +76,7 @@ TEST_F(FolderCompareFixture, EmptyFilesCompareEqualWithoutBeingOpened) {
 }
 
 TEST_F(FolderCompareFixture, HostTreeAgainstItsCopyOnADrive) {
-    const std::string image = makeImage(folder / "drive.img", 100000);
+    const std::string image = makeImage(folder.file("drive.img"), 100000);
     ImageDisk disk(image);
     TFormatOptions o{};
     o.Mbr = 1;
@@ -99,7 +99,7 @@ TEST_F(FolderCompareFixture, HostTreeAgainstItsCopyOnADrive) {
 // A drive folder whose first cluster is the FAT32 root's holds itself: the walk of the drive ends
 // where Windows' path limit would end it, with the compare's result.
 TEST_F(FolderCompareFixture, ADriveFolderThatHoldsItselfEndsTheWalk) {
-    const std::string image = makeImage(folder / "loop.img", 140000);
+    const std::string image = makeImage(folder.file("loop.img"), 140000);
     ASSERT_EQ(run("mkfs.fat -F 32 " + quote(image)).status, 0);
     ASSERT_EQ(run("mmd -i " + quote(image) + " ::/LOOP").status, 0);
     const std::vector<uint8_t> boot = readSectors(image, 0, 1);
@@ -117,7 +117,7 @@ TEST_F(FolderCompareFixture, ADriveFolderThatHoldsItselfEndsTheWalk) {
     out.close();
     plat::storage::installBackend(std::make_unique<ImageBackend>('K', image));
 
-    EXPECT_EQ(CompareFolderSize("K:", (folder / "empty").c_str()), 3);
+    EXPECT_EQ(CompareFolderSize("K:", (folder.file("empty")).c_str()), 3);
 }
 
 }  // namespace

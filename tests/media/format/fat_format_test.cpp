@@ -57,7 +57,7 @@ class FormatTypes : public FormatFixture, public ::testing::WithParamInterface<F
 
 TEST_P(FormatTypes, GivesTheTypeAndAVolumeTheOutsideToolsAccept) {
     const FormatCase& c = GetParam();
-    const std::string image = folder / "disk.img";
+    const std::string image = folder.file("disk.img");
     TMediaSlot slot;
     slot.FormatType = c.formatType;
     uint8_t bits = 0;
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FormatFixture, FloppyLayoutHasOneMediaByteInBootSectorAndFat) {
-    const std::string image = folder / "floppy.img";
+    const std::string image = folder.file("floppy.img");
     TMediaSlot slot;
     uint8_t bits = 0;
     ASSERT_EQ(format(image, 2880, options(0, 0), bits, slot), 0);
@@ -113,7 +113,7 @@ TEST_F(FormatFixture, FloppyLayoutHasOneMediaByteInBootSectorAndFat) {
 }
 
 TEST_F(FormatFixture, MbrCarriesGeometryPartitionAndStamp) {
-    const std::string image = folder / "mbr.img";
+    const std::string image = folder.file("mbr.img");
     TMediaSlot slot;
     slot.PartitionStartOffset[0] = 96;
     uint8_t bits = 0;
@@ -144,7 +144,7 @@ TEST_F(FormatFixture, MbrCarriesGeometryPartitionAndStamp) {
 }
 
 TEST_F(FormatFixture, Fat32BootRegionFsInfoAndBackup) {
-    const std::string image = folder / "fat32.img";
+    const std::string image = folder.file("fat32.img");
     TMediaSlot slot;
     uint8_t bits = 0;
     ASSERT_EQ(format(image, 0x400000, options(0, 0), bits, slot), 0);
@@ -179,7 +179,7 @@ TEST_F(FormatFixture, Fat32ClusterSizeLeavesAtLeastTheFat32MinimumOfClusters) {
         {0x10001, 0, 0, 16, 2},     // not even single-sector clusters are enough: FAT16
     };
     for (const Case& c : cases) {
-        const std::string image = folder / "fat32.img";
+        const std::string image = folder.file("fat32.img");
         TMediaSlot slot;
         slot.FormatType = c.formatType;
         TFormatOptions o = options(1, 0);
@@ -196,7 +196,7 @@ TEST_F(FormatFixture, Fat32ClusterSizeLeavesAtLeastTheFat32MinimumOfClusters) {
 }
 
 TEST_F(FormatFixture, FlashAlignmentNeedsAKnownUnit) {
-    const std::string image = folder / "aligned.img";
+    const std::string image = folder.file("aligned.img");
     TMediaSlot slot;
     slot.FormatType = 1;
     uint8_t bits = 0;
@@ -226,7 +226,7 @@ TEST_F(FormatFixture, LabelIsCutUpperCasedAndKeptOutOfRootForUnknownMark) {
         {"UNKNOW_X01", 1, "UNKNOW_X01 ", nullptr},
     };
     for (const LabelCase& c : cases) {
-        const std::string image = folder / "label.img";
+        const std::string image = folder.file("label.img");
         TMediaSlot slot;
         uint8_t bits = 0;
         TFormatOptions o = options(0, 0);
@@ -245,7 +245,7 @@ TEST_F(FormatFixture, LabelIsCutUpperCasedAndKeptOutOfRootForUnknownMark) {
 }
 
 TEST_F(FormatFixture, SerialNumbersDifferBetweenFormatsOfTheSameSecond) {
-    const std::string image = folder / "serial.img";
+    const std::string image = folder.file("serial.img");
     TMediaSlot slot;
     uint8_t bits = 0;
     ASSERT_EQ(format(image, 100000, options(0, 0), bits, slot), 0);
@@ -255,7 +255,7 @@ TEST_F(FormatFixture, SerialNumbersDifferBetweenFormatsOfTheSameSecond) {
 }
 
 TEST_F(FormatFixture, LargeBlocksCountEverythingInBlocks) {
-    const std::string image = folder / "spb4.img";
+    const std::string image = folder.file("spb4.img");
     TMediaSlot slot;
     slot.SectorsPerBlock = 4;
     uint8_t bits = 0;
@@ -280,7 +280,7 @@ TEST_F(FormatFixture, LargeBlocksCountEverythingInBlocks) {
 }
 
 TEST_F(FormatFixture, RefusesWhatCannotBeFormatted) {
-    const std::string image = folder / "bad.img";
+    const std::string image = folder.file("bad.img");
     TMediaSlot slot;
     uint8_t bits = 0;
     makeImage(image, 100);

@@ -16,25 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
+
 namespace media_test {
 
-// A folder removed with everything in it when the object goes.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "txk-media-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using txktest::TempFolder;
 
 // A sparse image of `sectors` 512-byte sectors, all zero.
 inline std::string makeImage(const std::string& path, uint64_t sectors) {

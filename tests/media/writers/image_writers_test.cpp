@@ -17,8 +17,8 @@ protected:
     plat::ScopedClock useClock{clock};
 
     std::string file(const std::string& name, const std::string& content) {
-        writeFile(folder / name, content);
-        return folder / name;
+        writeFile(folder.file(name), content);
+        return folder.file(name);
     }
 };
 
@@ -54,7 +54,7 @@ TEST_F(WriterFixture, ImageResults) {
     EXPECT_EQ(WriteImageFile(disk, exact.c_str(), 0, 1024, true), 0);
     const std::string oneMore = file("more", std::string(1025, 'm'));
     EXPECT_EQ(WriteImageFile(disk, oneMore.c_str(), 0, 1024, true), 3);
-    EXPECT_EQ(WriteImageFile(disk, (folder / "missing").c_str(), 0, 1024, true), 1);
+    EXPECT_EQ(WriteImageFile(disk, (folder.file("missing")).c_str(), 0, 1024, true), 1);
     EXPECT_EQ(WriteImageFile(disk, file("empty", "").c_str(), 0, 1024, true), 2);
     disk.failWrites = 1;
     EXPECT_EQ(WriteImageFile(disk, exact.c_str(), 0, 1024, true), 5);
@@ -64,7 +64,7 @@ TEST_F(WriterFixture, ImageResults) {
 
 TEST_F(WriterFixture, ThirtyTwoBitWriterRefusesFilesItsSizeCannotHold) {
     MemoryDisk disk(16);
-    const std::string huge = folder / "huge";
+    const std::string huge = folder.file("huge");
     makeImage(huge, (uint64_t(4) << 30) / 512);
     EXPECT_EQ(WriteImageFile(disk, huge.c_str(), 0, uint64_t(1) << 40, false), 3);
     EXPECT_TRUE(disk.log.empty());
@@ -113,7 +113,7 @@ TEST_F(WriterFixture, CdImageResults) {
     disk.failCapacity = false;
     MemoryDisk odd(64, 1000);
     EXPECT_EQ(WriteCdImage(odd, image.c_str(), 0), 18);
-    EXPECT_EQ(WriteCdImage(disk, (folder / "none").c_str(), 0), 1);
+    EXPECT_EQ(WriteCdImage(disk, (folder.file("none")).c_str(), 0), 1);
     EXPECT_EQ(WriteCdImage(disk, file("empty", "").c_str(), 0), 3);
     EXPECT_EQ(WriteCdImage(disk, file("big", std::string(64 * 512 + 1, 'b')).c_str(), 0), 4);
     disk.failWrites = 1;

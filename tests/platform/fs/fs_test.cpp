@@ -1,10 +1,12 @@
 #include "platform/fs/fs.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,16 +43,15 @@ TEST(FsPaths, HostPathTable) {
 class FsFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/txk-fs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = temp_.emplace().path().string();
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         ASSERT_EQ(chdir(dir.c_str()), 0);
     }
     void TearDown() override {
         ASSERT_EQ(chdir(cwd), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
+        temp_.reset();
     }
+    std::optional<txktest::TempFolder> temp_;
     std::string dir;
     char cwd[4096];
 };

@@ -6,19 +6,21 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/fs/host_listing.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class ListingFixture : public ::testing::Test {
 protected:
+    std::optional<txktest::TempFolder> temp_;
     std::string root;
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "txk-listing-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
+        root = temp_.emplace().path().string();
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
+    void TearDown() override { temp_.reset(); }
     void file(const std::string& name, const std::string& content = "") {
         std::ofstream(root + "/" + name, std::ios::binary) << content;
     }

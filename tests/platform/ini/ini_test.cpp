@@ -1,9 +1,11 @@
 #include "platform/ini/ini.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -31,12 +33,11 @@ void put(const std::string& p, const std::string& text) {
 class IniTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/txk-ini-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = temp_.emplace().path().string();
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override { temp_.reset(); }
     std::string file(const std::string& name) { return dir + "/" + name; }
+    std::optional<txktest::TempFolder> temp_;
     std::string dir;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/registry/registry.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -160,9 +161,8 @@ TEST_F(Registry, ProviderBelowPrefixAndUsbTree) {
 }
 
 TEST_F(Registry, SaveRestoreAndLoad) {
-    char tmpl[] = "/tmp/txk-reg-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl, file = dir + "/hive.txt";
+    txktest::TempFolder folder;
+    std::string dir = folder.path().string(), file = dir + "/hive.txt";
     auto k = s.create(Root::LocalMachine, "SOFTWARE\\Vendor");
     s.setString(*k, "Name with blanks % and \\ slash", "text\nwith line break");
     s.setDword(*k, "Number", 0xDEADBEEF);
@@ -193,7 +193,6 @@ TEST_F(Registry, SaveRestoreAndLoad) {
     EXPECT_FALSE(s.restore(*k, dir + "/missing.txt"));
     EXPECT_EQ(s.queryValue(*k, "Number")->asDword(), 0xDEADBEEFu);
     EXPECT_FALSE(s.save(*k, dir + "/no/folder/x.txt"));
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST_F(Registry, ThreadSafe) {

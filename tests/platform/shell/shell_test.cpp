@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "emulator/backend/emulator_backend.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -16,8 +18,7 @@ namespace fs = std::filesystem;
 class EjectBatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "txk-shell-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
+        dir_ = temp_.emplace().path();
         plat::storage::installBackend(std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), 2));
         batch_ = (dir_ / "EjectDrv.bat").string();
         std::ofstream(batch_) << "TITLE SIMPLY_EJECT\n";
@@ -25,7 +26,7 @@ protected:
     void TearDown() override {
         plat::shell::waitForStarted();
         plat::storage::installBackend(nullptr);
-        fs::remove_all(dir_);
+        temp_.reset();
     }
     static std::string arguments(const std::string& letters) {
         std::string path = "/tmp/TEjectResult.txt";
@@ -33,6 +34,7 @@ protected:
     }
     static uint32_t present() { return plat::storage::backend().presentLetters(); }
 
+    std::optional<txktest::TempFolder> temp_;
     fs::path dir_;
     std::string batch_;
 };

@@ -2,6 +2,7 @@
 #include "platform/sys/library.h"
 #include "platform/sys/messagebox.h"
 #include "platform/sys/settings.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -19,9 +21,7 @@ namespace {
 class InTempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/txk-sys-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = temp_.emplace().path().string();
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         ASSERT_EQ(chdir(dir.c_str()), 0);
         for (const char* v : {"TXK461_DEVICES", "TXK461_UI", "TXK461_OPERATOR", "TXK461_WORKGROUP", "TXK461_DEBUGLOG"})
@@ -29,8 +29,9 @@ protected:
     }
     void TearDown() override {
         ASSERT_EQ(chdir(cwd), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
+        temp_.reset();
     }
+    std::optional<txktest::TempFolder> temp_;
     std::string dir;
     char cwd[4096];
 };

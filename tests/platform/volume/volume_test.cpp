@@ -21,7 +21,7 @@ namespace {
 class VolumeFixture : public ::testing::Test {
 protected:
     TempFolder folder;
-    std::string image = folder / "drive.img";
+    std::string image = folder.file("drive.img");
 
     void attach() { plat::storage::installBackend(std::make_unique<ImageBackend>('G', image)); }
 
@@ -76,7 +76,7 @@ TEST_P(ToolMadeVolumes, InfoListingAndContentAgreeWithMtools) {
         mkfs += "--offset=" + std::to_string(c.partitionStart) + " ";
     }
     ASSERT_EQ(run(mkfs + quote(image)).status, 0);
-    const std::string src = folder / "src";
+    const std::string src = folder.file("src");
     writeFile(src + "/Some Long Name.txt", "hello long name");
     writeFile(src + "/sub/deeper/NESTED.BIN", std::string(100000, 'n'));
     writeFile(src + "/sub/empty", "");
@@ -128,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Types, ToolMadeVolumes,
 TEST_F(VolumeFixture, AFileReadStopsAtTheEndOfAChainShorterThanItsSize) {
     makeImage(image, 20000);
     ASSERT_EQ(run("mkfs.fat -F 16 -s 1 " + quote(image)).status, 0);
-    writeFile(folder / "big.bin", std::string(3000, 'b'));
-    ASSERT_EQ(run("mcopy -i " + quote(image) + " " + quote(folder / "big.bin") + " ::/").status, 0);
+    writeFile(folder.file("big.bin"), std::string(3000, 'b'));
+    ASSERT_EQ(run("mcopy -i " + quote(image) + " " + quote(folder.file("big.bin")) + " ::/").status, 0);
     attach();
     auto info = plat::volume::volumeInformation('G');
     auto entry = plat::volume::findEntry("G:\\big.bin");
@@ -157,8 +157,8 @@ TEST_F(VolumeFixture, AFragmentedFileReadsInChainOrderInPiecesOfAnySize) {
     std::string content;
     for (int c = 0; c < 12; ++c) content += std::string(512, char('a' + c));
     content.resize(content.size() - 100);
-    writeFile(folder / "frag.bin", content);
-    ASSERT_EQ(run("mcopy -i " + quote(image) + " " + quote(folder / "frag.bin") + " ::/").status, 0);
+    writeFile(folder.file("frag.bin"), content);
+    ASSERT_EQ(run("mcopy -i " + quote(image) + " " + quote(folder.file("frag.bin")) + " ::/").status, 0);
     attach();
     auto entry = plat::volume::findEntry("G:\\frag.bin");
     ASSERT_TRUE(entry);
@@ -189,8 +189,8 @@ TEST_F(VolumeFixture, AFragmentedFileReadsInChainOrderInPiecesOfAnySize) {
 TEST_F(VolumeFixture, BlocksOf2048BytesGiveTheSameVolume) {
     makeImage(image, 20000);
     ASSERT_EQ(run("mkfs.fat -F 16 -s 1 -R 1 -n BLOCKS " + quote(image)).status, 0);
-    writeFile(folder / "A Long File Name.bin", std::string(3000, 'x') + std::string(3000, 'y'));
-    ASSERT_EQ(run("mcopy -i " + quote(image) + " " + quote(folder / "A Long File Name.bin") + " ::/").status, 0);
+    writeFile(folder.file("A Long File Name.bin"), std::string(3000, 'x') + std::string(3000, 'y'));
+    ASSERT_EQ(run("mcopy -i " + quote(image) + " " + quote(folder.file("A Long File Name.bin")) + " ::/").status, 0);
     attach();
     auto info = plat::volume::volumeInformation('G');
     auto file = plat::volume::readFile("G:\\a long file name.bin");
@@ -240,7 +240,7 @@ TEST_F(VolumeFixture, SeesWhatTheFormatterAndTheCopierWrote) {
         // An empty volume: every cluster free but the FAT32 root's.
         EXPECT_EQ(empty->freeClusters + (c.bits == 32 ? 1 : 0), empty->totalClusters);
 
-        const std::string src = folder / "tree";
+        const std::string src = folder.file("tree");
         writeFile(src + "/Folder One/a file.txt", std::string(12345, 'a'));
         writeFile(src + "/B.TXT", "b");
         CLowLevelCopy copier;

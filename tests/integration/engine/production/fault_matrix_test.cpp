@@ -31,7 +31,7 @@
 #include "records/globals.h"
 #include "device/protocol.h"
 #include "tests/integration/engine/support/fault_matrix.h"
-#include "tests/integration/engine/support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -335,7 +335,7 @@ TEST(ProductionFaultMatrix, ConfiguringTheSizeOfADriveInModeSevenFailsTheFaultyD
         {"Misc", "Privacy Folder", ".\\content"},
         {"TestItemOption", "Do Preformat Test", "0"},
     };
-    TempFolder drives, first, second;
+    txktest::TempFolder drives, first, second;
     for (const fs::path& folder : {first.path(), second.path()}) {
         CopySamples(folder);
         for (const Setting& s : modeSeven) SetKey(folder, "production.ini", s.section, s.key, s.value);
@@ -363,7 +363,7 @@ class ProductionFaultMatrix : public testing::TestWithParam<Row> {};
 
 TEST_P(ProductionFaultMatrix, TheFaultyDriveAloneFailsWithItsStepsError) {
     const Row& row = GetParam();
-    TempFolder folder;
+    txktest::TempFolder folder;
     CopySamples(folder.path());
     for (const Setting& s : row.settings) SetKey(folder.path(), "production.ini", s.section, s.key, s.value);
     StartRun run(folder.path(), kMatrixDrives);

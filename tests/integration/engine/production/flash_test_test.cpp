@@ -8,7 +8,7 @@
 #include "records/globals.h"
 #include "device/protocol.h"
 #include "tests/integration/engine/support/start_run.h"
-#include "tests/integration/engine/support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ bool FlashTestSent(emu::Drive& drive) {
 }
 
 TEST(FlashTest, RunsBeforeThePreformatOfSixteenDrivesAtOnce) {
-    TempFolder folder;
+    txktest::TempFolder folder;
     CopySamples(folder.path());
     StartRun run(folder.path(), kDrives);
     SetKey(folder.path(), "production.ini", "NAND Test", "MLC Test Enable", "1");

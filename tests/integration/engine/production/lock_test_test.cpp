@@ -8,7 +8,7 @@
 #include "records/globals.h"
 #include "engine/sequencer/report_codes.h"
 #include "tests/integration/engine/support/start_run.h"
-#include "tests/integration/engine/support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(LockTest, OnlyADriveWhoseSwitchWasFlippedBothWaysPasses) {
     };
     for (const LockCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder folder;
+        txktest::TempFolder folder;
         CopySamples(folder.path());
         StartRun run(folder.path(), kDrives);
         SetKey(folder.path(), "production.ini", "TestItemOption", "Do HW Lock test", "1");

@@ -6,7 +6,7 @@
 
 #include "device/protocol.h"
 #include "tests/integration/engine/support/start_run.h"
-#include "tests/integration/engine/support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void ExpectPreformatThenTest(const StartOutcome& outcome, int drives) {
 TEST(ProductionStart, PreformatsAndBuildsEveryDrive) {
     for (int drives : {1, 2, 16}) {
         SCOPED_TRACE(std::to_string(drives) + " drives");
-        TempFolder folder;
+        txktest::TempFolder folder;
         CopySamples(folder.path());
         StartRun run(folder.path(), drives);
         const StartOutcome outcome = run.start("production.ini");
@@ -55,7 +55,7 @@ TEST(ProductionStart, PreformatsAndBuildsEveryDrive) {
 // A drive whose INFO page shows another mode must be plugged in again after its preformat; the
 // test phase then runs on the slots of the new search.
 TEST(ProductionStart, ADriveBuiltInAnotherModeIsRepluggedAfterThePreformat) {
-    TempFolder folder;
+    txktest::TempFolder folder;
     CopySamples(folder.path());
     StartRun run(folder.path(), 2);
     ExpectPreformatThenTest(run.start("production.ini"), 2);
@@ -77,7 +77,7 @@ TEST(ProductionStart, ADriveBuiltInAnotherModeIsRepluggedAfterThePreformat) {
 // sixteen drives and the search after the replug finds every one again in a slot of its own.
 TEST(ProductionStart, SixteenDrivesThatAskForAReplugAreFoundAgainOnePerSlot) {
     constexpr int kDrives = 16;
-    TempFolder folder;
+    txktest::TempFolder folder;
     CopySamples(folder.path());
     StartRun run(folder.path(), kDrives);
     for (int n = 0; n < kDrives; ++n) {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "tests/integration/engine/support/start_run.h"
-#include "tests/integration/engine/support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ int ResetBoxes(const StartRun& run) {
 }
 
 TEST(RemovalWait, ADriveThatDoesNotEjectIsAwaitedUntilItIsPulled) {
-    TempFolder folder;
+    txktest::TempFolder folder;
     CopySamples(folder.path());
     StartRun run(folder.path(), kDrives);
     std::thread operatorHand;

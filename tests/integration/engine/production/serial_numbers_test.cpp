@@ -14,7 +14,7 @@
 #include "device/protocol.h"
 #include "platform/ini/ini.h"
 #include "tests/integration/engine/support/start_run.h"
-#include "tests/integration/engine/support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ unsigned counterOf(const std::string& serial) {
 }
 
 TEST(SerialNumbers, ThreeRunsOfSixteenDrivesHandOutEveryNumberOnce) {
-    TempFolder folder;
+    txktest::TempFolder folder;
     CopySamples(folder.path());
     StartRun run(folder.path(), kDrives);
     std::vector<std::string> handedOut;

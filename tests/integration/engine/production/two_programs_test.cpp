@@ -14,7 +14,7 @@
 #include "platform/ini/ini.h"
 #include "tests/integration/engine/support/produce.h"
 #include "tests/integration/engine/support/start_run.h"
-#include "tests/integration/engine/support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<std::string> SerialsOnDrives(const fs::path& folder, const fs::path&
 }
 
 TEST(TwoPrograms, ShareTheSerialNumberCounterOfTheComputer) {
-    TempFolder folder;
+    txktest::TempFolder folder;
     CopySamples(folder.path());
     const fs::path lines[] = {folder.path() / "line-a", folder.path() / "line-b"};
     const pid_t first = StartProducing(folder.path(), kDrivesEach, lines[0]);

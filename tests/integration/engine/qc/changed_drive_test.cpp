@@ -12,7 +12,7 @@
 #include "engine/sequencer/report_codes.h"
 #include "tests/integration/engine/support/produce.h"
 #include "tests/integration/engine/support/start_run.h"
-#include "tests/integration/engine/support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ std::string SerialOnDrive(emu::Drive& drive) {
 }
 
 TEST(ChangedDrive, FailsQcAloneAmongSixteen) {
-    TempFolder folder;
+    txktest::TempFolder folder;
     CopySamples(folder.path());
     ASSERT_EQ(Produce(folder.path(), kDrives), 0);
     StartRun run(folder.path(), kDrives);

@@ -87,7 +87,7 @@ void UseModeEight(const fs::path& folder) {
 // A FAT image of 8 MB (FAT12 or FAT16, as mkfs.fat chooses) holding one small file, made once:
 // every folder gets the same bytes, volume serial and time stamps included.
 const fs::path& FatImage() {
-    static const TempFolder made;
+    static const txktest::TempFolder made;
     static const fs::path image = [] {
         std::ofstream(made.path() / "readme.txt") << "The public image of the QC fault matrix.\n";
         const std::string make = "cd '" + made.path().string() +
@@ -144,7 +144,7 @@ struct PhaseReads {
 };
 
 PhaseReads FindReads(const ProducedDrives& drives) {
-    TempFolder folder;
+    txktest::TempFolder folder;
     drives.copyInto(folder.path());
     StartRun run(folder.path(), kMatrixDrives);
     run.beforePhase = [&](int) { run.drive(kFaultyDrive).clearLog(); };
@@ -175,7 +175,7 @@ void ExpectEachRow(const ProducedDrives& drives, const std::vector<StepFault>& r
                    ParameterChange qcChange = nullptr) {
     ASSERT_EQ(drives.exitCode(), 0) << "production built the drives";
     for (const StepFault& row : rows) {
-        TempFolder folder;
+        txktest::TempFolder folder;
         drives.copyInto(folder.path());
         if (qcChange) qcChange(folder.path());
         StartRun run(folder.path(), kMatrixDrives);

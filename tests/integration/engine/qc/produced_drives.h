@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
-#include "tests/integration/engine/support/temp_folder.h"
+#include "tests/support/temp_folder.h"
+
+
 
 namespace integration {
 
@@ -25,7 +27,7 @@ public:
     void copyInto(const fs::path& folder) const;
 
 private:
-    TempFolder built_;
+    txktest::TempFolder built_;
     ParameterChange change_;
     int exitCode_;
 };

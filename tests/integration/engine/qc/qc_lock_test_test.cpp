@@ -5,7 +5,7 @@
 
 #include "tests/integration/engine/support/produce.h"
 #include "tests/integration/engine/support/start_run.h"
-#include "tests/integration/engine/support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using namespace integration;
 constexpr int kDrives = 2;
 
 TEST(QcLockTest, CountsAndLogsInTheQcFiles) {
-    TempFolder folder;
+    txktest::TempFolder folder;
     CopySamples(folder.path());
     ASSERT_EQ(Produce(folder.path(), kDrives), 0);
     SetKey(folder.path(), "qc.ini", "TestItemOption", "Do HW Lock test", "1");

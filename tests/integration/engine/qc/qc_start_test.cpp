@@ -8,7 +8,7 @@
 #include "engine/sequencer/report_codes.h"
 #include "tests/integration/engine/support/produce.h"
 #include "tests/integration/engine/support/start_run.h"
-#include "tests/integration/engine/support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(QcStart, PassesEveryDriveThatProductionBuilt) {
     for (const QcCase& c : cases) {
         SCOPED_TRACE(c.what);
         const int drives = c.drives;
-        TempFolder folder;
+        txktest::TempFolder folder;
         CopySamples(folder.path());
         if (c.parameters) c.parameters(folder.path());
         ASSERT_EQ(Produce(folder.path(), drives), 0);
@@ -74,7 +74,7 @@ TEST(QcStart, PassesEveryDriveThatProductionBuilt) {
 
 TEST(QcStart, FailsEveryFactoryNewDriveWithAReportCode) {
     constexpr int kDrives = 16;
-    TempFolder folder;
+    txktest::TempFolder folder;
     CopySamples(folder.path());
     StartRun run(folder.path(), kDrives);
     const StartOutcome outcome = run.start("qc.ini");
