@@ -231,4 +231,15 @@ inline constexpr uint32_t kIdEntryLength = 8;
 inline constexpr uint32_t kFlashDetailLength = 1088;
 }  // namespace nand
 
+// Defaults of the "INFO" page that a domain drive's information write starts from, and the fixed
+// marker of its configuration record.
+namespace domain {
+inline constexpr uint16_t kDefaultVendorId = 0x5D31;
+inline constexpr uint16_t kDefaultProductId = 0x0A47;
+inline constexpr const char* kDefaultProductText = "DOMAIN DRIVE";       // 12 characters
+inline constexpr const char* kDefaultSerialText = "0000000000000001";    // 16 characters
+inline constexpr char kDefaultInquiryVendor = 'K';
+inline constexpr uint8_t kConfigMarker = 'd';                            // record byte 119
+}  // namespace domain
+
 }  // namespace proto
