@@ -21,9 +21,6 @@ int HasExtension(const char* path, const char* ending);
 // 0 c occurs in text; 1 null text; 2 c is 0; 15 not found.
 int CharInText(char c, const char* text);
 
-// Reverses in place the big-endian fields of the device's 512-byte configuration record.
-void SwapConfigRecord(uint8_t* page);
-
 // Copies the serial-number characters of an "INFO" page into text when byte 16 is set: up to 24
 // characters, the first and then the second bytes of the twelve 16-bit units from byte 98.
 // Writes no terminator. Returns 0.

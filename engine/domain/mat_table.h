@@ -74,3 +74,7 @@ static_assert(offsetof(TMatTable, DeviceWordsB) == 430);
 static_assert(offsetof(TMatTable, TotalSectors) == 462);
 static_assert(offsetof(TMatTable, UnitSectors) == 468);
 static_assert(offsetof(TMatTable, Signature) == 510);
+
+// Reverses in place the multi-byte fields of a 512-byte record: host order to the device's
+// big-endian order and back.
+void SwapConfigRecord(uint8_t* page);

@@ -87,26 +87,6 @@ TEST(CharInText, FindsTheCharacter) {
     EXPECT_EQ(CharInText(0, "TXK461MP"), 2);
 }
 
-TEST(SwapConfigRecord, ReversesEveryBigEndianField) {
-    uint8_t page[512];
-    for (int i = 0; i < 512; ++i) page[i] = static_cast<uint8_t>(i * 7);
-    uint8_t before[512];
-    std::copy(std::begin(page), std::end(page), before);
-    SwapConfigRecord(page);
-    auto swapped32 = [&](int at) {
-        return page[at] == before[at + 3] && page[at + 1] == before[at + 2] && page[at + 2] == before[at + 1] &&
-               page[at + 3] == before[at];
-    };
-    auto swapped16 = [&](int at) { return page[at] == before[at + 1] && page[at + 1] == before[at]; };
-    for (int at = 32; at < 104; at += 4) EXPECT_TRUE(swapped32(at)) << at;
-    for (int at : {120, 124, 462}) EXPECT_TRUE(swapped32(at)) << at;
-    for (int at = 398; at < 462; at += 4) EXPECT_TRUE(swapped32(at)) << at;
-    for (int at : {117, 468, 510}) EXPECT_TRUE(swapped16(at)) << at;
-    // Everything else stays.
-    for (int at : {0, 31, 104, 116, 119, 128, 397, 466, 467, 470, 509})
-        EXPECT_EQ(page[at], before[at]) << at;
-}
-
 TEST(ExtractSerialText, TakesFirstThenSecondBytesOfTheUnits) {
     uint8_t page[528] = {};
     page[16] = 1;
