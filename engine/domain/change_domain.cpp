@@ -1,5 +1,6 @@
 #include "engine/domain/change_domain.h"
 
+#include "engine/domain/step_failure.h"
 #include "engine/sequencer/on_start_a.h"
 #include "platform/sys/debug.h"
 #include "records/globals.h"
@@ -15,11 +16,6 @@ struct KindId {
 constexpr KindId KindTable[] = {{1, 5}, {3, 10}, {2, 6}, {2, 4}, {4, 0xFF}, {0, 7}, {0, 0xFF}};
 
 bool noDomain(uint8_t kind) { return kind == 0 || kind == 0xFF; }
-
-int fail(TSlotData& slot, uint16_t code, int result) {
-    slot.ErrCode = code;
-    return result;
-}
 
 }  // namespace
 
@@ -37,18 +33,18 @@ int TestDevGetChangeDomainLarge(TSlotData& slot, const TDomainDevice& device, ui
     plat::debugOut("** COnStart::TestDevGetChangeDomainLarge");
     slot.TestItem = TEST_ITEM_CHANGE_DOMAIN;
     *capacity = 0;
-    if (noDomain(kindA)) return fail(slot, 3003, 1);
+    if (noDomain(kindA)) return FailStep(slot, 3003, 1);
     const bool two = !noDomain(kindB);
     TDomainLayout layout;
     layout.DomainCount = two ? 2 : 1;
     uint8_t idA = 0;
     uint8_t idB = 0;
-    if (DomainIdOfKind(kindA, &idA) != 0 || (two && DomainIdOfKind(kindB, &idB) != 0)) return fail(slot, 3202, 2);
+    if (DomainIdOfKind(kindA, &idA) != 0 || (two && DomainIdOfKind(kindB, &idB) != 0)) return FailStep(slot, 3202, 2);
 
     const uint32_t c = device.DeviceCapacity;
     const uint32_t u = device.UnitSectors;
     // A unit of 0 cannot be rounded to: the record cannot be built.
-    if (u == 0) return fail(slot, 3201, 3);
+    if (u == 0) return FailStep(slot, 3201, 3);
     layout.DomainKinds[0] = kindA;
     layout.DomainIds[0] = idA;
     if (!two) {
@@ -63,7 +59,7 @@ int TestDevGetChangeDomainLarge(TSlotData& slot, const TDomainDevice& device, ui
 
     TMatTable record;
     if (DevTranslateU3Cfg2MatTable(device, layout, &record, ParameterData.SecurityFlags, ParameterData.NumberRetries) != 0)
-        return fail(slot, 3201, 3);
+        return FailStep(slot, 3201, 3);
     record.DomainSizes[0] = c;
     if (writeInfo(record) != 0) return 4;
     *capacity = c;
