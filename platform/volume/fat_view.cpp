@@ -73,6 +73,10 @@ bool FatView::load(uint64_t volumeStart) {
 
     volumeStart_ = volumeStart;
     fatStart_ = volumeStart + uint64_t(reserved) * scale;
+    fatCount_ = fats;
+    fatSectors_ = uint64_t(fatSize) * scale;
+    const uint32_t fsInfo = info_.fatBits == 32 ? u16At(boot + 48) : 0;
+    fsInfoSector_ = fsInfo != 0 && fsInfo < reserved ? volumeStart + uint64_t(fsInfo) * scale : 0;
     rootStart_ = fatStart_ + uint64_t(fats) * fatSize * scale;
     rootSectors_ = rootSectors * scale;
     dataStart_ = rootStart_ + rootSectors_;

@@ -1,18 +1,20 @@
-// The view of a drive letter: sectors read with READ(10) through the backend's handle.
+// The view and the root-folder files of a drive letter: sectors read with READ(10) and written
+// with WRITE(10) through the backend's handle.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "platform/storage/storage.h"
+#include "platform/volume/root_files.h"
 #include "platform/volume/volume.h"
 
 namespace plat::volume {
 
 namespace {
 
-class LetterSource : public SectorSource {
+class LetterStore : public SectorStore {
 public:
-    explicit LetterSource(std::unique_ptr<storage::Handle> handle) : handle_(std::move(handle)) {}
+    explicit LetterStore(std::unique_ptr<storage::Handle> handle) : handle_(std::move(handle)) {}
 
     bool start() {
         uint8_t cdb[10] = {0x25};
@@ -47,12 +49,30 @@ public:
         return true;
     }
 
+    // Whole blocks only: a drive of longer blocks takes no write that cuts one.
+    bool write(uint64_t sector, uint32_t count, const uint8_t* buffer) override {
+        const uint32_t scale = blockLength_ / 512;
+        if (sector % scale != 0 || count % scale != 0) return false;
+        const uint32_t blocksPerCommand = storage::kMaxTransfer / blockLength_;
+        for (uint64_t block = sector / scale, left = count / scale; left > 0;) {
+            const uint32_t blocks = uint32_t(std::min<uint64_t>(blocksPerCommand, left));
+            if (!transfer(0x2A, storage::kDataOut, block, blocks, const_cast<uint8_t*>(buffer))) return false;
+            buffer += size_t(blocks) * blockLength_;
+            block += blocks;
+            left -= blocks;
+        }
+        return true;
+    }
+
 private:
     bool readBlocks(uint64_t block, uint32_t blocks, uint8_t* into) {
+        return transfer(0x28, storage::kDataIn, block, blocks, into);
+    }
+    bool transfer(uint8_t opcode, int direction, uint64_t block, uint32_t blocks, uint8_t* data) {
         if (block > 0xFFFFFFFFull) return false;
-        const uint8_t cdb[10] = {0x28,           0, uint8_t(block >> 24), uint8_t(block >> 16), uint8_t(block >> 8),
+        const uint8_t cdb[10] = {opcode,         0, uint8_t(block >> 24), uint8_t(block >> 16), uint8_t(block >> 8),
                                  uint8_t(block), 0, uint8_t(blocks >> 8), uint8_t(blocks),      0};
-        storage::Reply reply = handle_->execute({cdb, 10, storage::kDataIn, into, blocks * blockLength_, 10});
+        storage::Reply reply = handle_->execute({cdb, 10, direction, data, blocks * blockLength_, 10});
         return reply.transportError == 0 && reply.status == 0 && reply.transferred == blocks * blockLength_;
     }
 
@@ -69,16 +89,26 @@ bool splitDrivePath(const std::string& path, char& letter, std::string& rest) {
     return true;
 }
 
-}  // namespace
-
-std::unique_ptr<FatView> openLetter(char letter) {
+std::shared_ptr<LetterStore> storeOf(char letter) {
     letter = char(std::toupper(static_cast<unsigned char>(letter)));
     if (!storage::isLetter(letter)) return nullptr;
     auto handle = storage::backend().openLetter(letter);
     if (!handle) return nullptr;
-    auto source = std::make_shared<LetterSource>(std::move(handle));
-    if (!source->start()) return nullptr;
-    return FatView::open(source);
+    auto store = std::make_shared<LetterStore>(std::move(handle));
+    if (!store->start()) return nullptr;
+    return store;
+}
+
+}  // namespace
+
+std::unique_ptr<FatView> openLetter(char letter) {
+    auto store = storeOf(letter);
+    return store ? FatView::open(store) : nullptr;
+}
+
+std::unique_ptr<RootFolderFiles> openRootFolderFiles(char letter) {
+    auto store = storeOf(letter);
+    return store ? RootFolderFiles::open(store) : nullptr;
 }
 
 std::optional<VolumeInfo> volumeInformation(char letter) {

@@ -44,6 +44,7 @@ struct DirectoryEntry {
 };
 
 class FatView;
+class RootFolderFiles;
 
 // A file of a view open for reading from its start.
 class FatFile {
@@ -55,6 +56,7 @@ public:
 
 private:
     friend class FatView;
+class RootFolderFiles;
     FatFile(FatView& view, uint32_t firstCluster, uint64_t size);
 
     FatView& view_;
@@ -81,6 +83,7 @@ public:
 
 private:
     friend class FatFile;
+    friend class RootFolderFiles;
     FatView() = default;
     // count consecutive clusters from first.
     bool readClusters(uint32_t first, uint32_t count, uint8_t* buffer);
@@ -98,6 +101,9 @@ private:
     VolumeInfo info_;
     uint64_t volumeStart_ = 0;
     uint64_t fatStart_ = 0;
+    uint32_t fatCount_ = 0;
+    uint64_t fatSectors_ = 0;    // of one FAT copy
+    uint64_t fsInfoSector_ = 0;  // FAT32 only; 0 when the volume names none
     uint64_t rootStart_ = 0;
     uint32_t rootSectors_ = 0;
     uint64_t dataStart_ = 0;
