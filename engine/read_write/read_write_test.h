@@ -52,6 +52,13 @@ int ReadWriteDieBoundary(uint8_t letter, uint32_t capacity, uint8_t qcFlag, uint
 int read_write(uint8_t letter, uint32_t capacity, uint8_t qcFlag, uint8_t transferMode, uint32_t chipSizeMB,
                int32_t qcTimes, uint16_t* errCode, uint32_t* sectorsPerBlock);
 
+// Fills the free space of the drive's volume with files "X:\TF000000", "X:\TF000001", ... in its
+// root folder (up to 512 of ceil(free clusters / 512) clusters each, then one of exactly the
+// space left), reads each back, compares and deletes it; the free count must then be what it
+// was or one less (a root folder that grew). 0; 1 no errCode, or no free space query (3118);
+// 2 no free cluster (3118); 3 no memory (3004); 4, 5 a later free space query failed (3118);
+// 6 the free count is another (3118); 16 a file read back short or different (3147).
+int FullCapacityReadWriteByFile(uint8_t letter, uint16_t* errCode);
 // Writes the whole drive with a fixed pattern, reads it back and compares, then formats the
 // drive as one FAT volume behind an MBR. 0; 1 no errCode; 2 no capacity (3175); 3 no memory
 // (3004); 4 the volume does not open (3171); 5, 6 a write failed (3171); 7, 9 a read failed

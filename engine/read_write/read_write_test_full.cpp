@@ -18,7 +18,6 @@ namespace {
 
 using namespace sector_test;
 
-constexpr uint32_t kPatternWord = 0x5AA5A55A;
 constexpr int kCapacityTries = 51;
 constexpr uint32_t kCapacityPauseMs = 20;
 
@@ -63,7 +62,7 @@ int FullCapacityReadWriteBySector(uint8_t letter, uint16_t* errCode) {
     const uint32_t sectors = last + 1;
 
     std::vector<uint8_t> pattern(kChunkBytes), read(kChunkBytes);
-    for (uint32_t i = 0; i < kChunkBytes; i += 4) std::memcpy(pattern.data() + i, &kPatternWord, 4);
+    fillWithWord(pattern.data(), pattern.size(), kFullCapacityWord);
     DeviceHandle volume = OpenVolume(letter);
     if (!volume) return fail(errCode, 3171, 4);
 

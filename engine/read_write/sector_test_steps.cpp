@@ -14,6 +14,10 @@ constexpr uint32_t kReadyPauseMs = 10;
 
 }  // namespace
 
+void fillWithWord(uint8_t* buffer, size_t bytes, uint32_t word) {
+    for (size_t i = 0; i + 4 <= bytes; i += 4) std::memcpy(buffer + i, &word, 4);
+}
+
 int fail(uint16_t* errCode, uint16_t code, int result) {
     *errCode = code;
     return result;

@@ -2,6 +2,7 @@
 // error, and their wait for a ready drive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "device/sector_io.h"
@@ -10,6 +11,11 @@ namespace sector_test {
 
 inline constexpr uint32_t kChunkSectors = 64;
 inline constexpr uint32_t kChunkBytes = kChunkSectors * kSectorSize;
+
+// The word both full-capacity tests fill their data with.
+inline constexpr uint32_t kFullCapacityWord = 0x5AA5A55A;
+// Fills bytes (a multiple of 4) with the word in the host's byte order.
+void fillWithWord(uint8_t* buffer, size_t bytes, uint32_t word);
 
 // Writes the error through errCode and gives the result.
 int fail(uint16_t* errCode, uint16_t code, int result);
