@@ -65,12 +65,10 @@ void CAesBlockCipher::Encrypt(const uint8_t* in, uint8_t* out, uint32_t n, int m
     }
     // Each block needs the one before it encrypted: one block at a time.
     for (size_t b = 0; b < blocks; ++b, in += length, out += length) {
-        if (mode == kAesModeCbc) {
-            XorBlock(chain_, in);
-            function_->encrypt(chain_, nullptr, chain_, 1);
-        } else {
+        if (mode == kAesModeCbc)
+            function_->encryptXored(in, chain_, chain_);
+        else
             function_->encrypt(chain_, in, chain_, 1);
-        }
         std::memcpy(out, chain_, length);
     }
 }

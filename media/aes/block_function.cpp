@@ -20,6 +20,9 @@ public:
     void decrypt(const uint8_t* in, const uint8_t* xorBlocks, uint8_t* out, size_t count) const override {
         decryption_.AdvancedProcessBlocks(in, xorBlocks, out, count * 16, CryptoPP::BlockTransformation::BT_AllowParallel);
     }
+    void encryptXored(const uint8_t* in, const uint8_t* xorBlock, uint8_t* out) const override {
+        encryption_.AdvancedProcessBlocks(in, xorBlock, out, 16, CryptoPP::BlockTransformation::BT_XorInput);
+    }
 
 private:
     CryptoPP::AES::Encryption encryption_;
@@ -34,6 +37,11 @@ public:
     }
     void decrypt(const uint8_t* in, const uint8_t* xorBlocks, uint8_t* out, size_t count) const override {
         run(&Rijndael::decryptBlock, in, xorBlocks, out, count);
+    }
+    void encryptXored(const uint8_t* in, const uint8_t* xorBlock, uint8_t* out) const override {
+        uint8_t block[Rijndael::kMaxColumns * 4];
+        for (int i = 0; i < cipher_.blockLength(); ++i) block[i] = in[i] ^ xorBlock[i];
+        cipher_.encryptBlock(block, out);
     }
 
 private:

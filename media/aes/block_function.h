@@ -12,6 +12,8 @@ public:
     virtual ~BlockFunction() = default;
     virtual void encrypt(const uint8_t* in, const uint8_t* xorBlocks, uint8_t* out, size_t count) const = 0;
     virtual void decrypt(const uint8_t* in, const uint8_t* xorBlocks, uint8_t* out, size_t count) const = 0;
+    // One block: out = E(in XOR xorBlock), the step of CBC encryption; out may be in or xorBlock.
+    virtual void encryptXored(const uint8_t* in, const uint8_t* xorBlock, uint8_t* out) const = 0;
 };
 
 // 16-byte blocks go to the crypto library's AES; 24- and 32-byte blocks to our own Rijndael.
