@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <crypto++/aes.h>
 #include <crypto++/modes.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +16,7 @@
 
 #include "media/aes/aes_file_cipher.h"
 #include "platform/volume/root_files.h"
+#include "tests/platform/volume/image_store.h"
 
 namespace {
 
@@ -100,21 +99,6 @@ void BM_Rijndael(benchmark::State& state) {
 BENCHMARK(BM_Rijndael)
     ->ArgsProduct({{24, 32}, {kAesModeEcb, kAesModeCbc, kAesModeCfb}})
     ->Unit(benchmark::kMillisecond);
-
-class ImageStore : public plat::volume::SectorStore {
-public:
-    explicit ImageStore(const std::string& image) : fd_(::open(image.c_str(), O_RDWR)) {}
-    ~ImageStore() override { ::close(fd_); }
-    bool read(uint64_t sector, uint32_t count, uint8_t* data) override {
-        return ::pread(fd_, data, size_t(count) * 512, off_t(sector * 512)) == ssize_t(count) * 512;
-    }
-    bool write(uint64_t sector, uint32_t count, const uint8_t* data) override {
-        return ::pwrite(fd_, data, size_t(count) * 512, off_t(sector * 512)) == ssize_t(count) * 512;
-    }
-
-private:
-    int fd_;
-};
 
 std::string folder() {
     const char* chosen = std::getenv("TXK_BENCH_FOLDER");

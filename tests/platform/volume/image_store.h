@@ -1,4 +1,4 @@
-// A sector store on an image file, for the writer's tests.
+// A sector store on an image file, for the writer's tests and benchmark.
 #pragma once
 
 #include <fcntl.h>
