@@ -124,7 +124,10 @@ long RootFolderFiles::freeEntry() {
     const uint32_t clusterSectors = v.info_.sectorsPerCluster * (v.info_.bytesPerSector / 512);
     const std::vector<uint8_t> zeros(size_t(clusterSectors) * 512, 0);
     const uint64_t first = v.dataStart_ + uint64_t(more[0] - 2) * clusterSectors;
-    if (!store_->write(first, clusterSectors, zeros.data())) return -1;
+    if (!store_->write(first, clusterSectors, zeros.data())) {
+        freeChain(more[0]);
+        return -1;
+    }
     uint32_t last = v.rootCluster_;
     while (!v.isEndOfChain(v.nextCluster(last))) last = v.nextCluster(last);
     setFatEntry(last, more[0]);
