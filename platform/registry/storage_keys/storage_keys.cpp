@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "platform/usb/driver_keys.h"
 
 namespace plat::registry {
 namespace {
@@ -52,9 +53,33 @@ void refreshUsbStor(Store& store) {
         if (id.busType != storage::kBusUsb) continue;
         auto key = store.create(Root::LocalMachine, std::string(kUsbStorKey) + "\\" + usbStorDeviceKey(id) +
                                                         "\\" + usbStorInstance(id));
-        if (key && id.driveType == storage::kDriveRemovable && !isFloppyMedium(id.mediaType))
-            store.setString(*key, "ParentIdPrefix", storageParentIdPrefix(id));
+        if (!key) continue;
+        if (isRemovableDisk(id)) store.setString(*key, "ParentIdPrefix", storageParentIdPrefix(id));
+        store.setString(*key, "Driver", usb::lunDriverKey(id));
     }
+}
+
+void refreshRemovableMedia(Store& store) {
+    store.deleteTree(Root::LocalMachine, kRemovableMediaKey);
+    store.create(Root::LocalMachine, kRemovableMediaKey);
+    for (const storage::Identity& id : letterIdentities()) {
+        if (id.busType != storage::kBusUsb || !isRemovableDisk(id)) continue;
+        auto key = store.create(Root::LocalMachine, std::string(kRemovableMediaKey) + "\\" + removableMediaInstance(id));
+        if (key) store.setString(*key, "Driver", usb::lunDriverKey(id));
+    }
+}
+
+void refreshDiskEnum(Store& store) {
+    store.deleteTree(Root::LocalMachine, kDiskEnumKey);
+    auto key = store.create(Root::LocalMachine, kDiskEnumKey);
+    if (!key) return;
+    std::vector<std::string> disks;
+    for (const storage::Identity& id : letterIdentities()) {
+        if (id.busType == storage::kBusUsb && id.driveType != storage::kDriveCdRom && !isFloppyMedium(id.mediaType))
+            disks.push_back("USBSTOR\\" + usbStorDeviceKey(id) + "\\" + usbStorInstance(id));
+    }
+    store.setDword(*key, "Count", static_cast<uint32_t>(disks.size()));
+    for (std::size_t i = 0; i < disks.size(); ++i) store.setString(*key, std::to_string(i), disks[i]);
 }
 
 void refreshUsb(Store& store) {
@@ -76,6 +101,8 @@ void installStorageKeys() {
         addProvider(kMountedDevicesKey, refreshMountedDevices);
         addProvider(kUsbStorKey, refreshUsbStor);
         addProvider(kUsbKey, refreshUsb);
+        addProvider(kRemovableMediaKey, refreshRemovableMedia);
+        addProvider(kDiskEnumKey, refreshDiskEnum);
     });
 }
 

@@ -4,7 +4,15 @@
 //   SYSTEM\MountedDevices              value "\DosDevices\X:" per letter (UTF-16 text, or a
 //                                      binary disk signature for a drive not on USB)
 //   SYSTEM\CurrentControlSet\Enum\USBSTOR\<Type>&Ven_<v>&Prod_<p>&Rev_<r>\<instance>&<lun>
-//                                      with "ParentIdPrefix" for a removable disk LUN
+//                                      with "ParentIdPrefix" for a removable disk LUN and
+//                                      "Driver" (the LUN's driver key in the USB device tree)
+//   SYSTEM\CurrentControlSet\Enum\STORAGE\RemovableMedia\<parent-id prefix>&RM
+//                                      with "Driver" for a removable disk LUN: its volume
+//   SYSTEM\CurrentControlSet\Services\Disk\Enum
+//                                      "Count" (32-bit) and "0", "1", ... the instance paths
+//                                      "USBSTOR\<Type>&...\<instance>&<lun>" of the USB disk
+//                                      LUNs in letter order (CD-ROMs and floppy media are not
+//                                      disks to Windows and stand in lists of their own)
 //   SYSTEM\CurrentControlSet\Enum\USB\Vid_%04x&Pid_%04x\<device instance>
 //                                      with "ParentIdPrefix" for a device without serial number
 //
@@ -22,8 +30,10 @@ namespace plat::registry {
 inline constexpr const char* kMountedDevicesKey = "SYSTEM\\MountedDevices";
 inline constexpr const char* kUsbStorKey = "SYSTEM\\CurrentControlSet\\Enum\\USBSTOR";
 inline constexpr const char* kUsbKey = "SYSTEM\\CurrentControlSet\\Enum\\USB";
+inline constexpr const char* kRemovableMediaKey = "SYSTEM\\CurrentControlSet\\Enum\\STORAGE\\RemovableMedia";
+inline constexpr const char* kDiskEnumKey = "SYSTEM\\CurrentControlSet\\Services\\Disk\\Enum";
 
-// Installs the three providers on the process-wide store; later calls do nothing.
+// Installs the five providers on the process-wide store; later calls do nothing.
 void installStorageKeys();
 
 namespace storage_names {
@@ -48,6 +58,10 @@ std::string usbDeviceKey(uint16_t vid, uint16_t pid);
 std::string keyText(const std::string& inquiryText);
 
 bool isFloppyMedium(uint32_t mediaType);
+// A removable disk LUN that is no floppy medium: it has a volume under "STORAGE\RemovableMedia".
+bool isRemovableDisk(const storage::Identity& id);
+// "<parent-id prefix>&RM": the volume's instance under "STORAGE\RemovableMedia".
+std::string removableMediaInstance(const storage::Identity& id);
 
 }  // namespace storage_names
 

@@ -31,6 +31,12 @@ bool isFloppyMedium(uint32_t mediaType) {
     return (mediaType >= 1 && mediaType <= 10) || mediaType >= 13;
 }
 
+bool isRemovableDisk(const storage::Identity& id) {
+    return id.driveType == storage::kDriveRemovable && !isFloppyMedium(id.mediaType);
+}
+
+std::string removableMediaInstance(const storage::Identity& id) { return storageParentIdPrefix(id) + "&RM"; }
+
 std::string mountedDevicesValueName(char letter) {
     return std::string("\\DosDevices\\") + storage::upperLetter(letter) + ":";
 }
@@ -69,8 +75,7 @@ std::string usbDeviceKey(uint16_t vid, uint16_t pid) {
 
 std::string mountedDeviceText(const storage::Identity& id) {
     if (!isUsb(id)) return {};
-    if (id.driveType == storage::kDriveRemovable && !isFloppyMedium(id.mediaType))
-        return "\\??\\STORAGE#RemovableMedia#" + storageParentIdPrefix(id) + "&RM#" + kVolumeClass;
+    if (isRemovableDisk(id)) return "\\??\\STORAGE#RemovableMedia#" + removableMediaInstance(id) + "#" + kVolumeClass;
     const char* cls = id.driveType == storage::kDriveCdRom ? kCdRomClass
                       : isFloppyMedium(id.mediaType)      ? kFloppyClass
                                                           : kDiskClass;

@@ -5,6 +5,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/registry/storage_keys/storage_keys.h"
+#include "platform/usb/driver_keys.h"
 #include "tests/device/support/fake_backend.h"
 
 namespace {
@@ -108,6 +109,68 @@ TEST_F(StorageKeys, TheKeysFollowTheLettersPresentAtEachLook) {
     ASSERT_TRUE(mounted);
     EXPECT_TRUE(store().values(*mounted).empty()) << "the drives were pulled";
     EXPECT_FALSE(store().exists(Root::LocalMachine, usb + "\\SER1"));
+}
+
+// The disks Windows lists under the disk service: one value per USB disk LUN in letter order,
+// CD-ROM and floppy-medium LUNs left out, the count first.
+TEST_F(StorageKeys, DiskEnumListsTheUsbDiskLunsByTheirInstancePaths) {
+    add(usbLetter('D', "SER1", "SER1", 0, st::kDriveCdRom));
+    add(usbLetter('E', "SER1", "SER1", 1, st::kDriveRemovable));
+    add(usbLetter('F', "6&77&0&3", "", 0, st::kDriveRemovable));
+    add(usbLetter('G', "SER2", "SER2", 0, st::kDriveRemovable, 2));
+    add(usbLetter('H', "SER3", "SER3", 0, st::kDriveFixed, st::kMediaFixed));
+    st::Identity sata = usbLetter('I', "SATA", "SATA", 0, st::kDriveFixed, st::kMediaFixed);
+    sata.busType = st::kBusAta;
+    add(sata);
+
+    auto key = store().open(Root::LocalMachine, "System\\CurrentControlSet\\Services\\Disk\\Enum");
+    ASSERT_TRUE(key);
+    const std::vector<NamedValue> values = store().values(*key);
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0].name, "Count");
+    EXPECT_EQ(values[0].value.type, Type::Dword);
+    EXPECT_EQ(values[0].value.data[0], 3);
+    const std::string disk = "USBSTOR\\Disk&Ven_&Prod_USB_DISK_2.0&Rev_VOLK\\";
+    const std::string expected[] = {disk + "SER1&1", disk + storage_names::usbParentIdPrefix(usbLetter('F', "6&77&0&3", "", 0, 2)) + "&0",
+                                    disk + "SER3&0"};
+    for (int i = 0; i < 3; ++i) {
+        auto value = store().queryValue(*key, std::to_string(i));
+        ASSERT_TRUE(value) << i;
+        EXPECT_EQ(value->type, Type::String);
+        EXPECT_EQ(value->asString(), expected[i]);
+    }
+
+    backend_ = nullptr;
+    st::installBackend(std::make_unique<fake::Backend>());
+    key = store().open(Root::LocalMachine, kDiskEnumKey);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(store().queryValue(*key, "Count")->asDword(), 0u);
+    EXPECT_FALSE(store().queryValue(*key, "0"));
+}
+
+// Each LUN's USB storage key, and a removable disk's volume key, name the LUN's driver key.
+TEST_F(StorageKeys, DriverValuesNameTheLunDriverKeys) {
+    const st::Identity cd = usbLetter('D', "SER1", "SER1", 0, st::kDriveCdRom);
+    const st::Identity removable = usbLetter('E', "SER1", "SER1", 1, st::kDriveRemovable);
+    const st::Identity floppy = usbLetter('F', "SER2", "SER2", 0, st::kDriveRemovable, 2);
+    for (const st::Identity& id : {cd, removable, floppy}) add(id);
+    auto driverOf = [](const std::string& path) {
+        auto key = store().open(Root::LocalMachine, path);
+        auto value = key ? store().queryValue(*key, "Driver") : std::nullopt;
+        return value ? value->asString() : std::string("none");
+    };
+    using namespace storage_names;
+    for (const st::Identity& id : {cd, removable, floppy})
+        EXPECT_EQ(driverOf(std::string(kUsbStorKey) + "\\" + usbStorDeviceKey(id) + "\\" + usbStorInstance(id)),
+                  plat::usb::lunDriverKey(id))
+            << id.letter;
+    EXPECT_EQ(driverOf(std::string(kRemovableMediaKey) + "\\" + removableMediaInstance(removable)),
+              plat::usb::lunDriverKey(removable));
+    auto media = store().open(Root::LocalMachine, kRemovableMediaKey);
+    ASSERT_TRUE(media);
+    EXPECT_EQ(store().subkeys(*media).size(), 1u) << "only the removable disk has a volume there";
+    EXPECT_NE(plat::usb::lunDriverKey(cd), plat::usb::lunDriverKey(removable));
+    EXPECT_EQ(plat::usb::lunDriverKey(cd).rfind(plat::usb::kCdRomDriveClass, 0), 0u);
 }
 
 }  // namespace
