@@ -182,6 +182,15 @@ std::optional<Identity> EmulatorBackend::identity(char letter) {
     return u ? identityOf(*u) : std::nullopt;
 }
 
+std::vector<Identity> EmulatorBackend::driveIdentities(int drive) {
+    std::lock_guard guard(lock_);
+    std::vector<Identity> ids;
+    for (const Unit& u : units_)
+        if (u.drive == drive)
+            if (auto id = identityOf(u)) ids.push_back(*id);
+    return ids;
+}
+
 std::optional<Identity> EmulatorBackend::physicalIdentity(int number) {
     std::lock_guard guard(lock_);
     const Unit* u = findPhysical(number);

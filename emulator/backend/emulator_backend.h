@@ -33,6 +33,8 @@ public:
     std::optional<plat::storage::Identity> physicalIdentity(int driveNumber) override;
     std::unique_ptr<plat::storage::Handle> openLetter(char letter) override;
     std::unique_ptr<plat::storage::Handle> openPhysical(int driveNumber) override;
+    // The identities of a drive's present LUNs in LUN order; empty while it is pulled.
+    std::vector<plat::storage::Identity> driveIdentities(int drive);
 
     // Volume locks, by unit (drive and LUN of one plug); used by the handles.
     int lock(const void* holder, int drive, uint8_t lun);

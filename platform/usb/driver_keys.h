@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/storage/storage.h"
+#include "platform/usb/usb.h"
 
 namespace plat::usb {
 
@@ -17,5 +18,8 @@ inline constexpr const char* kCdRomDriveClass = "{4d36e965-e325-11ce-bfc1-08002b
 // Uses the deviceId, lun and driveType of the identity.
 std::string lunDriverKey(const storage::Identity& id);
 std::string lunClassGuid(const storage::Identity& id);
+// The device-tree node of a LUN's disk: its driver key and class, the friendly name
+// "<vendor> <product> USB Device" from the inquiry texts, "Disk drive" or "CD-ROM drive".
+DevNode lunDiskNode(const storage::Identity& id);
 
 }  // namespace plat::usb

@@ -104,12 +104,10 @@ private:
         id.lun = static_cast<uint8_t>(std::atoi(address.substr(address.rfind(':') + 1).c_str()));
         const bool cdRom = sysfs::readNumber(lun / "type") == storage::kPeripheralCdRom;
         id.driveType = cdRom ? storage::kDriveCdRom : storage::kDriveRemovable;
-        DevNode node;
-        node.driverKey = lunDriverKey(id);
-        node.classGuid = lunClassGuid(id);
-        node.friendlyName = text(lun / "vendor", "") + " " + text(lun / "model", "") + " USB Device";
-        node.description = cdRom ? "CD-ROM drive" : "Disk drive";
-        tree_.add(parent, node);
+        id.vendor = text(lun / "vendor", "");
+        id.product = text(lun / "model", "");
+        DevNode node = lunDiskNode(id);
+        tree_.add(parent, std::move(node));
     }
 
     DeviceTree& tree_;
