@@ -1,10 +1,15 @@
 // The window's small commands: the About item, the QC and Lock boxes, the parameter choice, the
-// hidden developer button, and painting of the build tag.
+// hidden developer buttons, and painting of the build tag.
+#include <cstdio>
+
 #include "app/controls/about_dlg.h"
 #include "records/globals.h"
 #include "app/window/main_window.h"
 #include "device/flash_detail.h"
 #include "records/build_info.h"
+#include "platform/storage/volume_names.h"
+#include "platform/sys/debug.h"
+#include "platform/sys/messagebox.h"
 
 namespace ui = plat::ui;
 
@@ -68,4 +73,18 @@ void CTXK461MPDlg::OnLock() {
 void CTXK461MPDlg::OnOutAllErr() {
     TFlashDetail detail{};
     getFlashDetails('H', &detail);
+}
+
+// Shows the volume name of drive H; nothing when H is absent. The volume path of its root and
+// the device names of H and I are asked for as well and not used.
+void CTXK461MPDlg::OnGetHidden2File() {
+    char root[8];
+    std::snprintf(root, sizeof root, "%c:\\", 'H');
+    const auto volume = plat::storage::volumeNameForMountPoint(root);
+    const auto path = plat::storage::volumePathName(root);
+    plat::storage::deviceName("H:");
+    plat::storage::deviceName("I:");
+    if (!volume || !path) return;
+    plat::messageBox(*volume, "TXK461MP");
+    plat::debugOut("%s", volume->c_str());
 }

@@ -103,7 +103,7 @@ public:
     void OnSysCommand(int command);
     void onSysCommand(int command) override { OnSysCommand(command); }
     void OnOutAllErr();
-    void OnGetHidden2File() {}
+    void OnGetHidden2File();
 
     // The Start run.
     void RunStart();

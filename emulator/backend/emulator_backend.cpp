@@ -182,6 +182,13 @@ std::optional<Identity> EmulatorBackend::identity(char letter) {
     return u ? identityOf(*u) : std::nullopt;
 }
 
+std::optional<std::string> EmulatorBackend::nodeName(char letter) {
+    std::lock_guard guard(lock_);
+    const Unit* u = findLetter(letter);
+    if (!u) return std::nullopt;
+    return "emulator:" + std::to_string(u->drive) + ":" + std::to_string(u->lun);
+}
+
 std::vector<Identity> EmulatorBackend::driveIdentities(int drive) {
     std::lock_guard guard(lock_);
     std::vector<Identity> ids;

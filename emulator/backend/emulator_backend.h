@@ -33,6 +33,8 @@ public:
     std::optional<plat::storage::Identity> physicalIdentity(int driveNumber) override;
     std::unique_ptr<plat::storage::Handle> openLetter(char letter) override;
     std::unique_ptr<plat::storage::Handle> openPhysical(int driveNumber) override;
+    // "emulator:<drive>:<lun>".
+    std::optional<std::string> nodeName(char letter) override;
     // The identities of a drive's present LUNs in LUN order; empty while it is pulled.
     std::vector<plat::storage::Identity> driveIdentities(int drive);
 

@@ -154,6 +154,12 @@ public:
     // nullptr when there is no such letter or drive (the system's open failure).
     virtual std::unique_ptr<Handle> openLetter(char letter) = 0;
     virtual std::unique_ptr<Handle> openPhysical(int driveNumber) = 0;
+    // The name of the node behind a letter (what QueryDosDevice answers on Windows), such as
+    // "/dev/sdb"; nullopt when the letter is absent or the backend names no nodes.
+    virtual std::optional<std::string> nodeName(char letter) {
+        (void)letter;
+        return std::nullopt;
+    }
 
     // Device-change events. The backend calls listeners on whichever thread noticed the change;
     // once the Subscription is gone no call is running or will come.

@@ -93,6 +93,12 @@ std::unique_ptr<Handle> SgBackend::open(const std::optional<Lettered>& found) {
 
 std::unique_ptr<Handle> SgBackend::openLetter(char letter) { return open(find(letter)); }
 
+std::optional<std::string> SgBackend::nodeName(char letter) {
+    auto found = find(letter);
+    if (!found) return std::nullopt;
+    return (devFolder_ / found->disk.node).string();
+}
+
 std::unique_ptr<Handle> SgBackend::openPhysical(int driveNumber) {
     if (!physicalIdentity(driveNumber)) return nullptr;
     return open(find(static_cast<char>(kFirstLetter + driveNumber)));

@@ -25,6 +25,7 @@ public:
     std::optional<Identity> physicalIdentity(int driveNumber) override;
     std::unique_ptr<Handle> openLetter(char letter) override;
     std::unique_ptr<Handle> openPhysical(int driveNumber) override;
+    std::optional<std::string> nodeName(char letter) override;
 
 private:
     // Rescans and publishes the letters that came and went; the present mask.

@@ -31,6 +31,8 @@ TEST_F(EmulatedWalk, EveryEmulatedDriveIsFoundWithItsLetters) {
     tree.SearchMode = 1;
     tree.ScanHostControllers();
     EXPECT_EQ(tree.TotalDevicesConnected, 2);
+    EXPECT_EQ(emulated_->nodeName(lettersOf(2)[0]), "emulator:2:0");
+    EXPECT_FALSE(emulated_->nodeName('Z'));
     ASSERT_EQ(tree.Records.size(), 2u);
     const int drives[] = {0, 2};
     for (int i = 0; i < 2; ++i) {

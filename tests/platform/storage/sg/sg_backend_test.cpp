@@ -54,6 +54,8 @@ TEST_F(SgBackendTest, LettersIdentityAndHandles) {
     EXPECT_FALSE(backend.identity('E'));
     EXPECT_EQ(backend.physicalIdentity(0)->letter, 'D');
     EXPECT_FALSE(backend.openLetter('E'));
+    EXPECT_EQ(backend.nodeName('D'), (root_ / "dev" / "sdb").string());
+    EXPECT_FALSE(backend.nodeName('E'));
 
     auto handle = backend.openLetter('D');
     ASSERT_TRUE(handle);
