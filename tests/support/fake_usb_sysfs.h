@@ -3,13 +3,13 @@
 // USB host reads (descriptors, maxchild, strings, driver links, SCSI LUNs and block disks).
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_folder.h"
 
 namespace fakeusb {
 
@@ -51,13 +51,7 @@ inline std::vector<uint8_t> configuration(const std::vector<Interface>& interfac
 
 class Sysfs {
 public:
-    Sysfs() : root_(fs::temp_directory_path() / ("txk-usb-sysfs-" + std::to_string(::getpid()))) {
-        fs::remove_all(root_);
-        fs::create_directories(devices());
-    }
-    ~Sysfs() { fs::remove_all(root_); }
-    Sysfs(const Sysfs&) = delete;
-    Sysfs& operator=(const Sysfs&) = delete;
+    Sysfs() : root_(folder_.path()) { fs::create_directories(devices()); }
 
     fs::path devices() const { return root_ / "bus/usb/devices"; }
     fs::path root() const { return root_; }
@@ -149,6 +143,7 @@ private:
         return fs::canonical(devices() / parent);
     }
 
+    txktest::TempFolder folder_;
     fs::path root_;
 };
 

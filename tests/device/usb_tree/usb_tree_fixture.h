@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -21,6 +19,7 @@
 #include "platform/usb/sysfs_host.h"
 #include "tests/device/support/fake_backend.h"
 #include "tests/support/fake_usb_sysfs.h"
+#include "tests/support/temp_folder.h"
 
 namespace usbtest {
 
@@ -41,8 +40,7 @@ public:
 class UsbTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "txk-usbtree-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
+        dir_ = working_.path();
         previous_ = fs::current_path();
         fs::current_path(dir_);
         auto installed = std::make_unique<fake::Backend>();
@@ -60,7 +58,6 @@ protected:
         plat::setDebugEnabled(false);
         st::installBackend(nullptr);
         fs::current_path(previous_);
-        fs::remove_all(dir_);
     }
 
     // The letter of a LUN of a sysfs USB device, as the sg backend would name it.
@@ -98,6 +95,7 @@ protected:
         return debug_;
     }
 
+    txktest::TempFolder working_;
     fakeusb::Sysfs sysfs_;
     plat::usb::SysfsHost host_{sysfs_.devices()};
     fake::Backend* backend_ = nullptr;
