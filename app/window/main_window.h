@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +213,8 @@ private:
     void ejectFinished(bool started);
 
     std::vector<std::string> Arguments;
+    // The file an "INI:" argument named, found or not: the only file a Start may use.
+    std::optional<std::string> commandLineFile_;
     plat::ui::GroupBox infoGroup_;
     plat::ui::CheckBox qcBox_, lockBox_;
     plat::ui::Button outAllErr_, getHidden_;

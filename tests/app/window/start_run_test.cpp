@@ -171,6 +171,29 @@ TEST_F(StartRunTest, AMissingParameterFileEndsTheRunWithItsMessage) {
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Parameter file not found!"}));
 }
 
+// The file the command line names is the only one a Start uses: gone at start-up or removed
+// later, the Start refuses and builds nothing with the other file of the folder.
+TEST_F(StartRunTest, AStartRefusesWhenTheFileTheCommandLineNamedIsMissing) {
+    attach(2);
+    copyFixture("mp.ini", "line.ini");
+    for (bool removedLater : {false, true}) {
+        SCOPED_TRACE(removedLater ? "removed after start-up" : "missing at start-up");
+        if (!removedLater) std::filesystem::remove(dir_ / "line.ini");
+        trace_.str("");
+        CTXK461MPDlg w;
+        w.SetCommandLine({"txk461mp-w5", removedLater ? "INI:line.ini" : "INI:missing.ini"});
+        run(w, [&] {
+            if (removedLater) std::filesystem::remove(dir_ / "line.ini");
+            backend_.answerNextMessageBox(plat::IDOK);
+            w.OnStart();
+            EXPECT_EQ(ParameterData.Running, 0);
+        });
+        EXPECT_EQ(boxTexts().back(), "Parameter file not found!");
+        EXPECT_TRUE(results().empty());
+        copyFixture("mp.ini", "line.ini");
+    }
+}
+
 TEST_F(StartRunTest, AWrongDeviceCountWritesItsReportLineOncePerPhase) {
     attach(3);
     setKey("mp.ini", "Configuration", "Total Slots", "4");
