@@ -61,6 +61,7 @@ void CTXK461MPDlg::OnStart() {
 
 void CTXK461MPDlg::RunStart() {
     RunStartTime = plat::clock().utcSeconds();
+    preformatFailures_.clear();
     std::remove(plat::fs::hostPath(ReportFiles.ReportFile).c_str());
     const std::string& file = ParameterData.ParameterFilePath;
     if (plat::ini::readInt(file, "Misc", "Make Report", 1) == 0) {
@@ -153,6 +154,7 @@ int CTXK461MPDlg::runPreformatPhase(int countAtStart) {
     if (runPhase(WORK_PREFORMAT, true, 0, needsReplug) != 0) {
         return 1;
     }
+    preformatFailures_.note(SlotTable);
     if (ReplugRequested == 1) {
         replugNeeded = true;
     }
@@ -217,11 +219,18 @@ int CTXK461MPDlg::runPhase(int workType, bool showInformation, uint32_t pauseMs,
         return 1;
     }
     std::string letters;
-    for (const TSlotData& rec : SlotTable.Slots) {
+    for (TSlotData& rec : SlotTable.Slots) {
         if (!Filled(rec)) {
             continue;
         }
         AppendLetters(letters, rec);
+        // A drive whose preformat failed keeps that result: it is neither tested nor counted again.
+        if (const TSlotData* failed = preformatFailures_.of(rec)) {
+            rec.WorkResult = failed->WorkResult;
+            rec.ErrCode = failed->ErrCode;
+            ShowFailedResult(views_->boxes()[rec.SlotIndex], *failed);
+            continue;
+        }
         if (beforeJob) {
             beforeJob(rec);
         }
