@@ -1,12 +1,11 @@
 #include "device/nand_test_dump.h"
 
-#include <fstream>
+#include "output/text_file_writer.h"
 
 namespace {
 
 void writeWhole(const std::string& name, const uint8_t* bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), kNandBufferLength);
+    CTextFileWriter().Overwrite(name, std::string(reinterpret_cast<const char*>(bytes), kNandBufferLength));
 }
 
 }  // namespace

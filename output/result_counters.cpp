@@ -1,6 +1,7 @@
 #include "output/result_counters.h"
 
 #include <mutex>
+#include <vector>
 
 #include "platform/ini/ini.h"
 
@@ -56,16 +57,15 @@ bool ResetResultCountersOnNewDay(const std::string& resultFile, bool qc, const p
                               {"Day", today.day, qc ? 6 : 0}};
     std::lock_guard<std::mutex> serialised(counterFiles);
     plat::ini::FileLock acrossProcesses(resultFile);
-    bool differed = false;
+    // The new date and the cleared counters go into the file together.
+    std::vector<plat::ini::Entry> changes;
     for (const DatePart& part : parts) {
-        if (static_cast<int>(plat::ini::readInt(resultFile, kDate, part.key, part.missing)) != part.today) {
-            writeNumber(resultFile, kDate, part.key, part.today);
-            differed = true;
-        }
+        if (static_cast<int>(plat::ini::readInt(resultFile, kDate, part.key, part.missing)) != part.today)
+            changes.push_back({kDate, part.key, std::to_string(part.today)});
     }
-    if (differed) {
-        writeNumber(resultFile, kCounters, "Good", 0);
-        writeNumber(resultFile, kCounters, "Bad", 0);
-    }
-    return differed;
+    if (changes.empty()) return false;
+    changes.push_back({kCounters, "Good", "0"});
+    changes.push_back({kCounters, "Bad", "0"});
+    plat::ini::writeStrings(resultFile, changes);
+    return true;
 }

@@ -39,8 +39,10 @@ bool writeAll(int fd, const std::string& text) {
 }
 
 // Opens (creating when missing), moves to the end and writes text; the file is closed again.
+// The files have fixed names in folders others may share: a link planted under such a name is
+// never followed.
 bool writeFile(const std::string& hostPath, int openFlags, const std::string& text) {
-    int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | openFlags, 0666);
+    int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | openFlags, 0666);
     if (fd < 0) return false;
     bool ok = lseek(fd, 0, SEEK_END) >= 0 && writeAll(fd, text);
     return close(fd) == 0 && ok;
@@ -64,11 +66,18 @@ int CTextFileWriter::Overwrite(std::string path, std::string text) {
     return writeFile(host, O_TRUNC, text) ? 0 : 1;
 }
 
+int CTextFileWriter::Create(std::string path, std::string text) {
+    std::string host = plat::fs::hostPath(path);
+    std::lock_guard<std::mutex> serialised(lockOfPath(host));
+    if (unlink(host.c_str()) != 0 && errno != ENOENT) return 1;
+    return writeFile(host, O_EXCL, text) ? 0 : 1;
+}
+
 int CTextFileWriter::AppendFlush(std::string path, std::string text) {
     if (!Enabled) return 0;
     std::string host = plat::fs::hostPath(path);
     std::lock_guard<std::mutex> serialised(lockOfPath(host));
-    if (Handle < 0) Handle = open(host.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (Handle < 0) Handle = open(host.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (Handle < 0) return -1;
     bool ok = lseek(Handle, 0, SEEK_END) >= 0 && writeAll(Handle, text) && fsync(Handle) == 0;
     Close();

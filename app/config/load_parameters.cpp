@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "app/config/parameter_error_labels.h"
 #include "app/config/parameter_reader.h"
@@ -46,26 +47,34 @@ bool beforeToday(int64_t t) {
     return then.day < now.day;
 }
 
-bool writeCounter(const std::string& serialFile, uint32_t counter) {
+plat::ini::Entry counterEntry(uint32_t counter) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", counter & 0xFFFF);
-    return plat::ini::writeString(serialFile, "Customize Info", "Serial Number", text);
+    return {"Customize Info", "Serial Number", text};
+}
+
+// The counter kept in the serial-number file: 0 when there is no file yet, nothing when the file
+// is there but its counter cannot be read (no key, an empty value, a text that is no number).
+std::optional<uint32_t> keptCounter(const std::string& serialFile) {
+    if (!plat::fs::exists(serialFile)) return 0;
+    return plat::ini::readNumber(serialFile, "Customize Info", "Serial Number");
 }
 
 // Carries the counter over, or restarts it from the parameter file once a day. False when the
-// serial-number file exists but cannot be read, or cannot be written: a counter that silently
-// started again from 0 would hand out serial numbers twice.
+// serial-number file exists but its counter cannot be read, or the file cannot be written: a
+// counter that silently started again from 0 would hand out serial numbers twice.
 bool keepSerialNumberFile(const std::string& file) {
     const std::string& serialFile = ReportFiles.SerialNumberFile;
     if (plat::fs::exists(serialFile) && !plat::fs::opensAsFile(serialFile)) return false;
     if (plat::ini::readInt(file, "Configuration", "Reset Serial Number", 0) == 1) {
         int64_t t = static_cast<int32_t>(plat::ini::readInt(serialFile, "Update", "timestamp", 0));
-        if (t != 0 && !beforeToday(t)) return true;
+        if (t != 0 && !beforeToday(t)) return keptCounter(serialFile).has_value();
         uint32_t s = plat::ini::readInt(file, "Customize Info", "Serial Number", 0) & 0xFFFF;
-        return writeCounter(serialFile, s) &&
-               plat::ini::writeString(serialFile, "Update", "timestamp", std::to_string(plat::clock().utcSeconds()));
+        return plat::ini::writeStrings(serialFile, {counterEntry(s), {"Update", "timestamp",
+                                                                      std::to_string(plat::clock().utcSeconds())}});
     }
-    return writeCounter(serialFile, plat::ini::readInt(serialFile, "Customize Info", "Serial Number", 0));
+    std::optional<uint32_t> counter = keptCounter(serialFile);
+    return counter && plat::ini::writeStrings(serialFile, {counterEntry(*counter)});
 }
 
 void takeSerialPrefix(TParameterData& data) {

@@ -61,6 +61,9 @@ uint8_t ReadRangedKey(const std::string& path, const RangedKey& key, std::string
         stored = "NA";
         return 0;
     }
+    // A text that is no number is refused, as a number out of range is; texts stored as read
+    // go on to their converter, which refuses them.
+    if (key.stored != StoredAs::AsRead && !LeadingNumber(text)) return key.code;
     int64_t fallback = LeadingNumber(key.whenMissing).value_or(0);
     int64_t value = ReadKeyNumber(path, key.section, key.key, fallback);
     if (!accepts(key, value)) return key.code;

@@ -6,12 +6,12 @@ uint8_t ReadMPParameters(const std::string& path, TParameterStrings& s) {
                           {ReadLibraryAndSwitches, ReadRSADisable, ReadFormatAndFlashSettings, ReadMPCustomerIds,
                            ReadFlashGeometry, ReadSerialRange, ReadPartitions, ReadMPVolumeLabels, ReadPCNumber,
                            ReadFileSystems, ReadImagesAndFolders, ReadFirmwareFiles, ReadTestsAndSecurity,
-                           ReadEraseAll, ApplyVendorIdRule});
+                           ReadEraseAll, ReadRunSettingNumbers, ApplyVendorIdRule});
 }
 
 uint8_t ReadQCParameters(const std::string& path, TParameterStrings& s) {
     return RunReaderSteps(path, s,
                           {ReadLibraryAndSwitches, ReadFormatAndFlashSettings, ReadQCCustomerIds, ReadFlashGeometry,
                            ReadPartitions, ReadQCVolumeLabels, ReadQCRelease, ReadFileSystems,
-                           ReadImagesAndFolders, ReadTestsAndSecurity, ApplyVendorIdRule});
+                           ReadImagesAndFolders, ReadTestsAndSecurity, ReadRunSettingNumbers, ApplyVendorIdRule});
 }

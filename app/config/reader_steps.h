@@ -22,6 +22,8 @@ uint8_t ReadFileSystems(const std::string& path, TParameterStrings& s);
 uint8_t ReadImagesAndFolders(const std::string& path, TParameterStrings& s);
 uint8_t ReadTestsAndSecurity(const std::string& path, TParameterStrings& s);
 uint8_t ApplyVendorIdRule(const std::string& path, TParameterStrings& s);
+// The number keys read only by the run: present with a text that is no number, refused.
+uint8_t ReadRunSettingNumbers(const std::string& path, TParameterStrings& s);
 
 // Production reader only.
 uint8_t ReadRSADisable(const std::string& path, TParameterStrings& s);

@@ -18,14 +18,15 @@ namespace {
 
 constexpr size_t kResultPathField = 50;
 
-// The eject folder: the user's own, kept from anyone else (a folder left by another user, or
-// one that is a link, is not used).
+// The eject folder: the user's own, kept from anyone else. A folder left by another user, one
+// that is a link, or one that others could write into (and so plant files in) is not used.
 bool PrivateFolder(const std::string& folder) {
     if (!plat::fs::makeDirectory(folder, 0700)) {
         return false;
     }
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return false;
     }
     return (st.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
@@ -49,12 +50,15 @@ void CTXK461MPDlg::PrepareEjectTools() {
     const std::string folder = plat::fs::tempFolder() + "/TXK461MPDlg";
     RunState.EjectResultPath = folder + "/TEjectResult.txt";
     if (!PrivateFolder(folder)) {
+        addInfo("ERROR : " + folder + " is not a folder of this user alone");
         return;
     }
     const std::string batch = folder + "/" + plat::shell::kEjectBatchName;
     CTextFileWriter writer;
-    writer.Overwrite(batch, "TITLE SIMPLY_EJECT\n@echo off\nset MSG_ARG=%1\nset ERRVAR=0\nshift\n:START\n"
-                            "IF \"%1\"==\"\" goto END\n");
+    if (writer.Create(batch, "TITLE SIMPLY_EJECT\n@echo off\nset MSG_ARG=%1\nset ERRVAR=0\nshift\n:START\n"
+                             "IF \"%1\"==\"\" goto END\n") != 0) {
+        return;
+    }
     writer.Append(batch, folder + "\\sync.exe %1\n");
     writer.Append(batch, folder + "\\unmount.exe %1:\n");
     writer.Append(batch, folder + "\\DevEject.exe -EjectDrive:%1:\n");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "app/controls/owner_draw_button.h"
 #include "app/controls/slot_status_edit.h"
 #include "app/window/painted_static.h"
+#include "app/window/preformat_failures.h"
 #include "app/window/window_layout.h"
 #include "app/window/window_views.h"
 #include "engine/work_item/specific_work_item.h"
@@ -212,6 +214,9 @@ private:
     void ejectFinished(bool started);
 
     std::vector<std::string> Arguments;
+    // The file an "INI:" argument named, found or not: the only file a Start may use.
+    std::optional<std::string> commandLineFile_;
+    CPreformatFailures preformatFailures_;
     plat::ui::GroupBox infoGroup_;
     plat::ui::CheckBox qcBox_, lockBox_;
     plat::ui::Button outAllErr_, getHidden_;

@@ -9,11 +9,17 @@
 #include "resources/string_table.h"
 
 int CTXK461MPDlg::CheckParameterFile() {
+    if (commandLineFile_) {
+        ParameterData.ParameterFilePath = *commandLineFile_;
+    }
     if (!plat::fs::opensAsFile(ParameterData.ParameterFilePath)) {
-        const int selected = ParameterCombo.currentSelection();
-        const std::string name =
-            ParameterCombo.count() > 0 && selected >= 0 ? ParameterCombo.itemText(selected) : std::string();
-        ParameterData.ParameterFilePath = ".\\" + name;
+        // Another file of the folder would build the drives with settings nobody chose.
+        if (!commandLineFile_) {
+            const int selected = ParameterCombo.currentSelection();
+            const std::string name =
+                ParameterCombo.count() > 0 && selected >= 0 ? ParameterCombo.itemText(selected) : std::string();
+            ParameterData.ParameterFilePath = ".\\" + name;
+        }
         if (!plat::fs::opensAsFile(ParameterData.ParameterFilePath)) {
             if (Interactive) {
                 plat::messageBox(LoadResString(182), "TXK461MP");

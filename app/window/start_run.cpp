@@ -12,6 +12,7 @@
 #include "app/window/tracked_work_item.h"
 #include "device/info_pages.h"
 #include "device/page_checks.h"
+#include "engine/preformat/preformat.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/ini.h"
 #include "platform/sys/clock.h"
@@ -60,6 +61,7 @@ void CTXK461MPDlg::OnStart() {
 
 void CTXK461MPDlg::RunStart() {
     RunStartTime = plat::clock().utcSeconds();
+    preformatFailures_.clear();
     std::remove(plat::fs::hostPath(ReportFiles.ReportFile).c_str());
     const std::string& file = ParameterData.ParameterFilePath;
     if (plat::ini::readInt(file, "Misc", "Make Report", 1) == 0) {
@@ -111,25 +113,32 @@ void CTXK461MPDlg::RunStart() {
     EndRun();
 }
 
-// The serial prefix of every device's "INFO" page must be this customer's.
+// The serial prefix of every device's "INFO" page must be this customer's. A drive without a
+// page, or still with the page a preformat starts from (a run cut short), is still to be built.
+// When the check stops the run, the information list names the drives that failed it.
 int CTXK461MPDlg::checkInfoPages() {
+    std::string failed;
     for (const TSlotData& rec : SlotTable.Slots) {
         if (!Filled(rec)) {
             continue;
         }
         uint8_t page[kInfoPageLength] = {};
         NT_ReadInfoBlock(rec.DriveLetters[0], proto::kPageInfo, page);
-        if (std::memcmp(page, "NO INFO", 6) == 0) {
+        if (std::memcmp(page, "NO INFO", 6) == 0 || HoldsDefaultInfoPage(page)) {
             continue;
         }
         char serial[kSerialTextSize] = {};
         if (CheckSerialPrefix(serial, page, kSerialPrefixCode) != 0) {
-            plat::messageBox("Can't build PD", "TXK461MP");
-            EndRun();
-            return 1;
+            AppendLetters(failed, rec);
         }
     }
-    return 0;
+    if (failed.empty()) {
+        return 0;
+    }
+    addInfo("Can't build PD: " + failed);
+    plat::messageBox("Can't build PD", "TXK461MP");
+    EndRun();
+    return 1;
 }
 
 // 0 when the run goes on; else the run has ended.
@@ -145,6 +154,7 @@ int CTXK461MPDlg::runPreformatPhase(int countAtStart) {
     if (runPhase(WORK_PREFORMAT, true, 0, needsReplug) != 0) {
         return 1;
     }
+    preformatFailures_.note(SlotTable);
     if (ReplugRequested == 1) {
         replugNeeded = true;
     }
@@ -209,11 +219,18 @@ int CTXK461MPDlg::runPhase(int workType, bool showInformation, uint32_t pauseMs,
         return 1;
     }
     std::string letters;
-    for (const TSlotData& rec : SlotTable.Slots) {
+    for (TSlotData& rec : SlotTable.Slots) {
         if (!Filled(rec)) {
             continue;
         }
         AppendLetters(letters, rec);
+        // A drive whose preformat failed keeps that result: it is neither tested nor counted again.
+        if (const TSlotData* failed = preformatFailures_.of(rec)) {
+            rec.WorkResult = failed->WorkResult;
+            rec.ErrCode = failed->ErrCode;
+            ShowFailedResult(views_->boxes()[rec.SlotIndex], *failed);
+            continue;
+        }
         if (beforeJob) {
             beforeJob(rec);
         }

@@ -203,6 +203,7 @@ int CTXK461MPDlg::readCommandLine(bool notificationFailed) {
         return 1;
     }
     const std::string path = argument.substr(4);
+    commandLineFile_ = path;
     if (FileExists(path) != 0) {
         addInfo("ERROR : Can't find ini file");
         return 1;

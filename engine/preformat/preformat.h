@@ -48,6 +48,9 @@ void ComputePreformatLayout(const TSlotData& slot, uint32_t capacityMB, bool noM
 // flash timing is in.
 void BuildDefaultInfoPage(uint8_t* page);
 void TweakInfoPage(uint8_t* page);
+// Whether an information page is still the one a preformat starts from (its serial number the
+// twelve zeros): a drive whose preformat or build was cut short, still to be built.
+bool HoldsDefaultInfoPage(const uint8_t* page);
 
 // The result of each slot's preformat in the Start now running, kept for the test job of the same
 // slot: a drive whose preformat failed is failed again by its test job, with the preformat's

@@ -3,6 +3,7 @@
 
 #include "device/byte_order.h"
 #include "device/info_pages.h"
+#include "device/page_checks.h"
 #include "device/protocol.h"
 #include "engine/preformat/preformat.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr uint16_t kMakerUsbVendorId = 0x4E58;  // the maker's own, as factory-new drives report it
 constexpr uint16_t kDefaultProductId = 0x3200;
+constexpr const char* kDefaultSerial = "000000000000";
 
 void put(uint8_t* page, uint32_t at, std::initializer_list<uint8_t> bytes) {
     std::memcpy(page + at, bytes.begin(), bytes.size());
@@ -59,4 +61,11 @@ void TweakInfoPage(uint8_t* page) {
     if (page[172] == 0xFF) return;
     for (uint32_t at : {188, 192, 244, 245, 267, 270}) page[at] = 0;
     for (uint32_t at : {261, 262, 268, 269}) ++page[at];
+}
+
+bool HoldsDefaultInfoPage(const uint8_t* page) {
+    if (!HasPageSignature(page)) return false;
+    char serial[kSerialTextSize] = {};
+    DecodeSerialText(page, serial, sizeof serial);
+    return std::strcmp(serial, kDefaultSerial) == 0;
 }

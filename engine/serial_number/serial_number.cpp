@@ -20,7 +20,6 @@ namespace {
 constexpr int kFileTries = 25;
 constexpr uint32_t kFilePauseMs = 2;
 constexpr uint32_t kAfterLockPauseMs = 5;
-constexpr uint32_t kCounterMissing = 0x7FFFFFFF;
 constexpr uint32_t kBoundAbsent = 0xFACECAF;
 constexpr uint16_t kNoPrefixValue = 0x700;
 constexpr uint32_t kDecimalLimit = 9999;
@@ -52,8 +51,9 @@ int fail(uint16_t* errCode, uint16_t code, int result) {
 
 std::optional<uint32_t> readCounter(const std::string& serialPath) {
     for (int tries = 0; tries < kFileTries; ++tries) {
-        uint32_t v = plat::ini::readInt(serialPath, kSection, kCounterKey, kCounterMissing);
-        if (v != kCounterMissing) return v;
+        // A file being replaced may be missing for a moment; a damaged counter stays damaged
+        // and fails after the last try.
+        if (std::optional<uint32_t> v = plat::ini::readNumber(serialPath, kSection, kCounterKey)) return v;
         plat::sleepMs(kFilePauseMs);
     }
     return std::nullopt;

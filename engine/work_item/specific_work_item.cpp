@@ -43,6 +43,11 @@ std::string reportCodeText(uint16_t errCode) {
     return format("%02X", (code >> 8) & 0xFF) + format(" %02X", code & 0xFF);
 }
 
+std::string resultText(const TSlotData& rec) {
+    return format("%s: %s\r\n %d MB\r\n %s", LoadResString(171), slotLetters(rec).c_str(),
+                  rec.ChipSizeMB * rec.FlashDetail.ChipEnables, rec.SerialText.c_str());
+}
+
 }  // namespace
 
 SpecificWorkItem::SpecificWorkItem(int workType, uint8_t slot, uint8_t qcFlag, CSlotBoxView* const boxes[16],
@@ -95,7 +100,7 @@ void SpecificWorkItem::DoWork(void*) {
         delete this;
         return;
     }
-    ShowResult(rec, result, letters, delaySeconds);
+    ShowResult(rec, result, delaySeconds);
     if (WorkType != WORK_PREFORMAT) WriteLogLine();
     if (eject) {
         EjectDevice(&rec);
@@ -165,20 +170,25 @@ void SpecificWorkItem::ShowFirmwareBurn(const std::string& letters) {
     plat::sleepMs(800);
 }
 
-void SpecificWorkItem::ShowResult(TSlotData& rec, int result, const std::string& letters, uint32_t delaySeconds) {
+void ShowFailedResult(CSlotBoxView* box, const TSlotData& rec) {
+    std::string text = resultText(rec) + "\r\n" + reportCodeText(rec.ErrCode);
+    if (rec.ErrCode == 3188) text += std::string(" ") + LoadResString(3188);
+    if (box) {
+        box->SetDisabledColors(kBlack, AltResultColours.load() != 0 ? kBlue : kRed);
+        box->SetWindowText(text);
+    }
+}
+
+void SpecificWorkItem::ShowResult(TSlotData& rec, int result, uint32_t delaySeconds) {
     rec.WorkResult = result;
-    std::string text = format("%s: %s\r\n %d MB\r\n %s", LoadResString(171), letters.c_str(),
-                              rec.ChipSizeMB * rec.FlashDetail.ChipEnables, rec.SerialText.c_str());
-    const bool alt = AltResultColours.load() != 0;
     if (result != 0) {
-        text += "\r\n" + reportCodeText(rec.ErrCode);
-        if (rec.ErrCode == 3188) text += std::string(" ") + LoadResString(3188);
-        Show(kBlack, alt ? kBlue : kRed, text);
+        ShowFailedResult(Boxes[Slot], rec);
         CountResult(false);
         return;
     }
     if (delaySeconds) plat::sleepMs(delaySeconds * 1000);
-    Show(kBlack, WorkType == WORK_PREFORMAT ? kYellow : alt ? kOrange : kGreen, text);
+    const bool alt = AltResultColours.load() != 0;
+    Show(kBlack, WorkType == WORK_PREFORMAT ? kYellow : alt ? kOrange : kGreen, resultText(rec));
     CountResult(true);
 }
 

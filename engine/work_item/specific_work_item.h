@@ -29,6 +29,10 @@ enum : int {
 // and their information lines, [3] handed to the sequencer.
 using TRunLocks = std::array<plat::RecursiveLock, 5>;
 
+// Shows a failed job's result in its slot box: the slot's letters, size and serial number and
+// the report code of rec.ErrCode.
+void ShowFailedResult(CSlotBoxView* box, const TSlotData& rec);
+
 class SpecificWorkItem final : public WorkItem {
 public:
     SpecificWorkItem(int workType, uint8_t slot, uint8_t qcFlag, CSlotBoxView* const boxes[16], const int values[16],
@@ -53,7 +57,7 @@ public:
 private:
     ~SpecificWorkItem();
     int RunWorkType(TSlotData& rec, const std::string& letters, bool& eject, uint32_t& delaySeconds);
-    void ShowResult(TSlotData& rec, int result, const std::string& letters, uint32_t delaySeconds);
+    void ShowResult(TSlotData& rec, int result, uint32_t delaySeconds);
     void ShowFirmwareBurn(const std::string& letters);
     void CountResult(bool passed);
     void Show(uint32_t text, uint32_t back, const std::string& boxText);

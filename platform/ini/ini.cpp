@@ -182,27 +182,99 @@ uint32_t parseNumber(std::string_view s) {
     return negative ? 0u - v : v;
 }
 
+// Whether the text begins with what parseNumber reads as digits.
+bool startsWithNumber(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    return i < s.size() && s[i] >= '0' && s[i] <= '9';
+}
+
 std::mutex& writeLock() {
     static std::mutex m;
     return m;
 }
 
+bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool validEntry(const Entry& e) {
+    std::string_view sec = trim(e.section), k = trim(e.key);
+    return !sec.empty() && !k.empty() && !hasLineBreak(sec) && !hasLineBreak(k) && !hasLineBreak(e.value) &&
+           sec.find(']') == std::string_view::npos && k.find('=') == std::string_view::npos;
+}
+
+// The text with [section] key set to value: the key's line rewritten in place, or a new line
+// after the last line of the section, or a new section at the end.
+std::string withEntry(const std::string& text, const Entry& e) {
+    std::string_view sec = trim(e.section), k = trim(e.key);
+    auto lines = splitLines(text);
+    std::string eol = "\r\n";
+    if (std::size_t nl = text.find('\n'); nl != std::string::npos)
+        eol = (nl > 0 && text[nl - 1] == '\r') ? "\r\n" : "\n";
+    Found f = find(text, lines, sec, k);
+
+    std::string out;
+    if (f.key) {
+        const Line& ln = lines[f.keyLine];
+        std::size_t indent = ln.begin;
+        while (indent < ln.end && isBlank(text[indent])) ++indent;
+        out.reserve(text.size() + e.value.size() + 8);
+        out.append(text, 0, indent);
+        out.append(f.keyText);
+        out += '=';
+        out += e.value;
+        out.append(text, ln.end, std::string::npos);
+        return out;
+    }
+    std::string entry = std::string(k) + "=" + e.value + eol;
+    std::size_t at;
+    std::string head;
+    if (f.section) {
+        const Line& last = lines[f.lastLine];
+        at = last.next;
+        if (text[last.next - 1] != '\n') head = eol;  // the last line had no line break
+    } else {
+        at = text.size();
+        if (!lines.empty() && text.back() != '\n') head = eol;
+        entry = "[" + std::string(sec) + "]" + eol + entry;
+    }
+    out.reserve(text.size() + entry.size() + head.size());
+    out.append(text, 0, at);
+    out += head;
+    out += entry;
+    out.append(text, at, std::string::npos);
+    return out;
+}
+
+WriteFunction& writeFunction() {
+    static WriteFunction write = ::write;
+    return write;
+}
+
 bool writeAll(int fd, const std::string& data) {
     std::size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        ssize_t n = writeFunction()(fd, data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (n == 0) return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+// Makes a rename in folder survive a power cut.
+bool syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 
-// Replaces the file at target with data through a new file in the same folder and a rename.
+// Replaces the file at target with data through a new file in the same folder and a rename;
+// the data and the rename are on the disk before it returns.
 bool replaceFile(const std::string& target, const std::string& data, const struct stat* old) {
     std::size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
@@ -213,7 +285,7 @@ bool replaceFile(const std::string& target, const std::string& data, const struc
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder + "/." + base + ".tmp" + std::to_string(::getpid()) + "-" +
                std::to_string(serial.fetch_add(1));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
@@ -223,7 +295,13 @@ bool replaceFile(const std::string& target, const std::string& data, const struc
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return ok && syncFolder(folder);
+}
+
+// A file the user may not write is not replaced, though its folder would allow the rename: the
+// read-only attribute holds for everyone, as on the platform whose files these are.
+bool writable(const std::string& target, const struct stat& st) {
+    return (st.st_mode & S_IWUSR) != 0 && ::access(target.c_str(), W_OK) == 0;
 }
 
 }  // namespace
@@ -245,12 +323,22 @@ uint32_t readInt(const std::string& path, const std::string& section, const std:
     return parseNumber(*v);
 }
 
+std::optional<uint32_t> readNumber(const std::string& path, const std::string& section,
+                                   const std::string& key) {
+    auto v = lookup(path, section, key);
+    if (!v || !startsWithNumber(*v)) return std::nullopt;
+    return parseNumber(*v);
+}
+
 bool writeString(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value) {
-    std::string_view sec = trim(section), k = trim(key);
-    if (sec.empty() || k.empty() || hasLineBreak(sec) || hasLineBreak(k) || hasLineBreak(value) ||
-        sec.find(']') != std::string_view::npos || k.find('=') != std::string_view::npos)
-        return false;
+    return writeStrings(path, {{section, key, value}});
+}
+
+bool writeStrings(const std::string& path, const std::vector<Entry>& entries) {
+    if (entries.empty()) return true;
+    for (const Entry& e : entries)
+        if (!validEntry(e)) return false;
 
     std::lock_guard<std::mutex> g(writeLock());
     std::string target = fs::hostPath(path);
@@ -269,46 +357,12 @@ bool writeString(const std::string& path, const std::string& section, const std:
     Load l = loadFile(target, text);
     struct stat st {};
     bool existed = ::stat(target.c_str(), &st) == 0;
-    if (l == Load::Failed || (existed && !S_ISREG(st.st_mode))) return false;
-
-    auto lines = splitLines(text);
-    std::string eol = "\r\n";
-    if (std::size_t nl = text.find('\n'); nl != std::string::npos)
-        eol = (nl > 0 && text[nl - 1] == '\r') ? "\r\n" : "\n";
-    Found f = find(text, lines, sec, k);
-
-    std::string out;
-    if (f.key) {
-        const Line& ln = lines[f.keyLine];
-        std::size_t indent = ln.begin;
-        while (indent < ln.end && isBlank(text[indent])) ++indent;
-        out.reserve(text.size() + value.size() + 8);
-        out.append(text, 0, indent);
-        out.append(f.keyText);
-        out += '=';
-        out += value;
-        out.append(text, ln.end, std::string::npos);
-    } else {
-        std::string entry = std::string(k) + "=" + value + eol;
-        std::size_t at;
-        std::string head;
-        if (f.section) {
-            const Line& last = lines[f.lastLine];
-            at = last.next;
-            if (text[last.next - 1] != '\n') head = eol;  // the last line had no line break
-        } else {
-            at = text.size();
-            if (!lines.empty() && text.back() != '\n') head = eol;
-            entry = "[" + std::string(sec) + "]" + eol + entry;
-        }
-        out.reserve(text.size() + entry.size() + head.size());
-        out.append(text, 0, at);
-        out += head;
-        out += entry;
-        out.append(text, at, std::string::npos);
-    }
-    return replaceFile(target, out, existed ? &st : nullptr);
+    if (l == Load::Failed || (existed && (!S_ISREG(st.st_mode) || !writable(target, st)))) return false;
+    for (const Entry& e : entries) text = withEntry(text, e);
+    return replaceFile(target, text, existed ? &st : nullptr);
 }
+
+void setWriteFunction(WriteFunction write) { writeFunction() = write ? write : ::write; }
 
 FileLock::FileLock(const std::string& path) {
     std::string p = fs::hostPath(path);

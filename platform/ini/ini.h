@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace plat::ini {
 
@@ -25,11 +28,33 @@ bool hasKey(const std::string& path, const std::string& section, const std::stri
 uint32_t readInt(const std::string& path, const std::string& section, const std::string& key,
                  int64_t fallback);
 
+// The value of [section] key as readInt reads it, but nullopt when the file, the section or the
+// key is missing, or the value is empty or does not begin with a number: for values whose loss
+// must not pass as 0 (counters).
+std::optional<uint32_t> readNumber(const std::string& path, const std::string& section,
+                                   const std::string& key);
+
 // Sets [section] key = value, keeping every other line; creates the file (not its folder) and the
-// section when missing. The file is replaced through a temporary file and a rename, and writes of
-// the whole process are serialised. Returns false on failure.
+// section when missing. The file is replaced through a temporary file and a rename, both on the
+// disk before the call returns (file and folder synced); writes of the whole process are
+// serialised. A file without write permission for its owner, or one the caller may not write,
+// is not replaced. Returns false on failure.
 bool writeString(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value);
+
+struct Entry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// Sets several keys, in order, with one replacement of the file: all of them or none.
+bool writeStrings(const std::string& path, const std::vector<Entry>& entries);
+
+// The call that writes the bytes of every file replacement (::write unless a test puts another,
+// for a full disk or a failing medium); nullptr restores ::write.
+using WriteFunction = ssize_t (*)(int fd, const void* data, size_t length);
+void setWriteFunction(WriteFunction write);
 
 // Holds an exclusive lock across processes on a file that keeps counters (serial numbers):
 // two tool processes on one computer never interleave their read-advance-write.

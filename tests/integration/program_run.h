@@ -29,17 +29,22 @@ protected:
     // its output and exit code.
     std::pair<std::string, int> runProgram(const char* program, const std::string& script, int drives,
                                            const std::string& arguments = "") {
-        std::ofstream(dir_ / "operator.txt") << script;
-        const std::string command = "cd '" + dir_.string() + "' && TMPDIR='" + dir_.string() +
-                                    "' TXK461_DEVICES='emulator:" + (dir_ / "drives").string() + ":" +
-                                    std::to_string(drives) + "' TXK461_UI=headless TXK461_OPERATOR=operator.txt '" +
-                                    program + "' " + arguments + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
+        FILE* pipe = popen(commandFor(program, script, drives, arguments).c_str(), "r");
         std::string out;
         char buffer[4096];
         for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
         const int status = pclose(pipe);
         return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+
+    // The shell command that runs the program (as the shell's own process) in the test's folder
+    // with the operator script, its output and errors together.
+    std::string commandFor(const char* program, const std::string& script, int drives,
+                           const std::string& arguments) {
+        std::ofstream(dir_ / "operator.txt") << script;
+        return "cd '" + dir_.string() + "' && TMPDIR='" + dir_.string() + "' TXK461_DEVICES='emulator:" +
+               (dir_ / "drives").string() + ":" + std::to_string(drives) +
+               "' TXK461_UI=headless TXK461_OPERATOR=operator.txt exec '" + program + "' " + arguments + " 2>&1";
     }
 
     // The lines of the log files (LOGFILE or QCLOGFILE) the programs wrote into the report folder.

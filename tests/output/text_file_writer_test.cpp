@@ -83,6 +83,27 @@ TEST(CTextFileWriter, AFileThatCannotBeOpenedIsAFailure) {
     EXPECT_EQ(writer.Append(dir.file("Report.txt"), "x"), 0);
 }
 
+// A link planted under a file's fixed name is never written through; Create replaces it.
+TEST(CTextFileWriter, ALinkAtTheFilesNameIsNotFollowed) {
+    TempFolder dir;
+    const std::string target = dir.file("elsewhere.txt");
+    const std::string path = dir.file("LOGFILE.txt");
+    CTextFileWriter writer;
+    ASSERT_EQ(writer.Overwrite(target, "keep"), 0);
+    std::filesystem::create_symlink(target, path);
+    for (Op op : {Op::Append, Op::Overwrite, Op::AppendFlush}) {
+        EXPECT_NE(run(writer, op, path, "planted"), 0);
+        EXPECT_EQ(readWholeFile(target), "keep");
+    }
+    EXPECT_EQ(writer.Create(path, "own"), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(readWholeFile(path), "own");
+    EXPECT_EQ(readWholeFile(target), "keep");
+    EXPECT_EQ(writer.Create(path, "again"), 0);
+    EXPECT_EQ(readWholeFile(path), "again");
+    EXPECT_NE(writer.Create(dir.file("no-folder/x.bat"), "x"), 0);
+}
+
 TEST(CTextFileWriter, SixteenSlotsAppendingToOneFileLoseNoLine) {
     TempFolder dir;
     std::string path = dir.file("LOGFILE.txt");

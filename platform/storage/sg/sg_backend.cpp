@@ -1,8 +1,9 @@
 #include "platform/storage/sg/sg_backend.h"
 
+#include <unistd.h>
+
 #include <chrono>
 
-#include "platform/storage/sg/sg_handle.h"
 
 namespace plat::storage::sg {
 namespace {
@@ -27,8 +28,8 @@ uint32_t replugged(const std::vector<Lettered>& before, const std::vector<Letter
 }  // namespace
 
 SgBackend::SgBackend(std::filesystem::path sysBlock, std::filesystem::path devFolder,
-                     uint32_t pollMs)
-    : sysBlock_(std::move(sysBlock)), devFolder_(std::move(devFolder)), pollMs_(pollMs) {
+                     uint32_t pollMs, SgHost host)
+    : sysBlock_(std::move(sysBlock)), devFolder_(std::move(devFolder)), pollMs_(pollMs), host_(std::move(host)) {
     refresh();
     poller_ = std::jthread([this](std::stop_token stop) { poll(stop); });
 }
@@ -38,12 +39,19 @@ SgBackend::~SgBackend() {
     poller_.join();
 }
 
+std::vector<UsbDisk> SgBackend::scanLineDisks() {
+    std::vector<UsbDisk> disks = scanUsbDisks(sysBlock_);
+    const SystemFiles system = host_.system();
+    std::erase_if(disks, [&](const UsbDisk& d) { return usedBySystem(d, system, sysBlock_); });
+    return disks;
+}
+
 uint32_t SgBackend::refresh() {
     uint32_t before, after, again;
     {
         std::lock_guard guard(lock_);
         std::vector<Lettered> previous = std::move(letters_);
-        letters_ = assignLetters(previous, scanUsbDisks(sysBlock_));
+        letters_ = assignLetters(previous, scanLineDisks());
         before = maskOf(previous);
         after = maskOf(letters_);
         again = replugged(previous, letters_);
@@ -86,9 +94,22 @@ std::optional<Identity> SgBackend::physicalIdentity(int driveNumber) {
 
 std::unique_ptr<Handle> SgBackend::open(const std::optional<Lettered>& found) {
     if (!found) return nullptr;
-    std::vector<std::string> devNumbers = found->disk.partitions;
-    devNumbers.push_back(found->disk.devNumber);
-    return openNode((devFolder_ / found->disk.node).string(), std::move(devNumbers));
+    const UsbDisk& disk = found->disk;
+    const std::string path = (devFolder_ / disk.node).string();
+    OpenedNode node = host_.open(path);
+    if (node.fd < 0) return nullptr;
+    // The node name may have gone to another disk since the search: nothing is sent to a node
+    // that is not the searched disk on its USB port any more.
+    const std::optional<UsbDisk> now = scanUsbDisk(sysBlock_, disk.node);
+    if (devNumberText(node.rdev) != disk.devNumber || !now || now->devNumber != disk.devNumber ||
+        now->portPath != disk.portPath || now->serial != disk.serial) {
+        ::close(node.fd);
+        return nullptr;
+    }
+    std::vector<std::string> devNumbers = disk.partitions;
+    devNumbers.push_back(disk.devNumber);
+    auto systemUse = [this, disk] { return usedBySystem(disk, host_.system(), sysBlock_); };
+    return std::make_unique<SgHandle>(node.fd, path, std::move(devNumbers), std::move(systemUse));
 }
 
 std::unique_ptr<Handle> SgBackend::openLetter(char letter) { return open(find(letter)); }

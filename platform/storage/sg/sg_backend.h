@@ -9,15 +9,24 @@
 #include <vector>
 
 #include "platform/storage/sg/letters.h"
+#include "platform/storage/sg/sg_handle.h"
+#include "platform/storage/sg/system_disks.h"
 #include "platform/storage/storage.h"
 
 namespace plat::storage::sg {
 
+// What the backend asks of the host, replaced by tests: how a node opens, and what the system
+// uses of its disks.
+struct SgHost {
+    NodeOpener open = openDeviceNode;
+    std::function<SystemFiles()> system = readSystemFiles;
+};
+
 class SgBackend : public Backend {
 public:
     // sysBlock and devFolder are "/sys/block" and "/dev" but for tests. Device changes are found
-    // by scanning sysBlock every pollMs.
-    SgBackend(std::filesystem::path sysBlock, std::filesystem::path devFolder, uint32_t pollMs);
+    // by scanning sysBlock every pollMs. Disks the running system uses get no letter.
+    SgBackend(std::filesystem::path sysBlock, std::filesystem::path devFolder, uint32_t pollMs, SgHost host = {});
     ~SgBackend() override;
 
     uint32_t presentLetters() override;
@@ -31,12 +40,16 @@ private:
     // Rescans and publishes the letters that came and went; the present mask.
     uint32_t refresh();
     std::optional<Lettered> find(char letter);
+    // The scanned disks that are not the system's own.
+    std::vector<UsbDisk> scanLineDisks();
+    // A handle on the found disk once the opened node is shown to be that disk still.
     std::unique_ptr<Handle> open(const std::optional<Lettered>& found);
     void poll(std::stop_token stop);
 
     const std::filesystem::path sysBlock_;
     const std::filesystem::path devFolder_;
     const uint32_t pollMs_;
+    const SgHost host_;
     std::mutex lock_;
     std::vector<Lettered> letters_;
     std::mutex pollLock_;

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,8 +13,8 @@
 
 namespace plat::storage::sg {
 
-SgHandle::SgHandle(int fd, std::string path, std::vector<std::string> devNumbers)
-    : fd_(fd), path_(std::move(path)), devNumbers_(std::move(devNumbers)) {}
+SgHandle::SgHandle(int fd, std::string path, std::vector<std::string> devNumbers, std::function<bool()> systemUse)
+    : fd_(fd), path_(std::move(path)), devNumbers_(std::move(devNumbers)), systemUse_(std::move(systemUse)) {}
 
 SgHandle::~SgHandle() {
     if (lockFd_ >= 0) ::close(lockFd_);
@@ -29,6 +31,7 @@ Reply SgHandle::execute(const Command& command) {
 
 int SgHandle::lock() {
     if (lockFd_ >= 0) return 0;
+    if (systemUse_()) return EPERM;
     int error = openExclusive();
     if (error == EBUSY && anyMounted(devNumbers_)) {
         if (int unmountError = unmountDevices(devNumbers_)) return unmountError;
@@ -42,7 +45,7 @@ int SgHandle::openExclusive() {
     return lockFd_ >= 0 ? 0 : errno;
 }
 
-int SgHandle::dismount() { return unmountDevices(devNumbers_); }
+int SgHandle::dismount() { return systemUse_() ? EPERM : unmountDevices(devNumbers_); }
 
 int SgHandle::unlock() {
     if (lockFd_ < 0) return kErrorNotLocked;
@@ -51,12 +54,17 @@ int SgHandle::unlock() {
     return 0;
 }
 
-std::unique_ptr<Handle> openNode(const std::string& path, std::vector<std::string> devNumbers) {
+OpenedNode openDeviceNode(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && (errno == EROFS || errno == EACCES))
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    return std::make_unique<SgHandle>(fd, path, std::move(devNumbers));
+    if (fd < 0 && (errno == EROFS || errno == EACCES)) fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return {fd, fd >= 0 && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) ? st.st_rdev : 0};
 }
+
+std::string devNumberText(dev_t rdev) { return std::to_string(major(rdev)) + ":" + std::to_string(minor(rdev)); }
 
 }  // namespace plat::storage::sg

@@ -106,6 +106,11 @@ std::vector<UsbDisk> scanUsbDisks(const fs::path& sysBlock) {
     return disks;
 }
 
+std::optional<UsbDisk> scanUsbDisk(const fs::path& sysBlock, const std::string& node) {
+    if (!wholeDiskNode(node)) return std::nullopt;
+    return usbDisk(sysBlock / node);
+}
+
 bool portPathBefore(const std::string& a, const std::string& b) {
     return numbersIn(a) < numbersIn(b);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct UsbDisk {
 
 // Scans a /sys/block folder; disks not on a USB bus are left out. In no particular order.
 std::vector<UsbDisk> scanUsbDisks(const std::filesystem::path& sysBlock = "/sys/block");
+
+// The disk of one whole-disk node ("sdb") as sysfs shows it now; nothing when it is gone or not
+// on a USB bus.
+std::optional<UsbDisk> scanUsbDisk(const std::filesystem::path& sysBlock, const std::string& node);
 
 // Orders port paths by their numbers ("1-2" before "1-10").
 bool portPathBefore(const std::string& a, const std::string& b);

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"binary junk", fixtureBytes("junk.ini"), ParameterError::FC1},
                       BadInput{"NUL inside a value", std::string("[Advance]\nFC1=0x\0" "1F\n", 20), ParameterError::FC2},
                       BadInput{"only a byte-order mark", "\xEF\xBB\xBF", ParameterError::FC1},
-                      BadInput{"hexadecimal without digits", "[Advance]\nFC1=0x\nFC2=zz\n", ParameterError::UsbVid}));
+                      BadInput{"hexadecimal without digits", "[Advance]\nFC1=0x\nFC2=zz\n", ParameterError::FC2}));
 
 TEST_F(ReaderTest, WindowsLineEndsAndAByteOrderMarkReadLikeThePlainFile) {
     ASSERT_EQ(LoadMP(FixturePath("mp_crlf_bom.ini")), Accepted());

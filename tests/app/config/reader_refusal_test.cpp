@@ -80,7 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
         E{"TestItemOption", "Do HW Lock test", "2", PE::DoHWLockTest}, E{"Advance", "AES Enable", "2", PE::AesEnable},
         E{"Advance", "Lock Partition", "2", PE::LockPartition}, E{"Advance", "HID PID", "0x10000", PE::HidPid},
         E{"Advance", "Number Retries", "0", PE::NumberRetries}, E{"Advance", "Number Retries", "2", PE::NumberRetries},
-        E{"Advance", "Number Retries", "256", PE::NumberRetries}, E{"Misc", "Erase All", "256", PE::Unknown}));
+        E{"Advance", "Number Retries", "256", PE::NumberRetries}, E{"Misc", "Erase All", "256", PE::Unknown},
+        // A text that is no number is refused as an out-of-range number is, never read as 0.
+        E{"Customize Info", "USB VID", "hello", PE::UsbVid}, E{"Customize Info", "USB PID", "-", PE::UsbPid},
+        E{"Advance", "FC1", "zz", PE::FC1}, E{"Configuration", "Total Slots", "sixteen", PE::TotalSlots},
+        E{"Customize Info", "PC Number", "x7", PE::PCNumber}, E{"Configuration", "Hidden Size KB", "KB", PE::HiddenSize},
+        E{"Customize Info", "FormatType", "fat", PE::Unknown},
+        // Numbers the run reads for itself have no label of their own.
+        E{"Configuration", "Cluster Size", "abc", PE::Unknown}, E{"Configuration", "MBR", "yes", PE::Unknown},
+        E{"Misc", "Make Report", "no", PE::Unknown}, E{"Customize Info", "Serial Number", "abc", PE::Unknown},
+        E{"TestItemOption", "Do Preformat Test", "on", PE::Unknown}));
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, QCRefusal,
@@ -99,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                       E{"QC", "Year", "0", PE::Year}, E{"QC", "Year", "", PE::Year}, E{"QC", "Year", "2026", PE::Year},
                       E{"QC", "Month", "13", PE::Month}, E{"QC", "Month", "0", PE::Month},
                       E{"QC", "Day", "32", PE::Day}, E{"Configuration", "CDROM Size", "2097152", PE::CdromSize},
-                      E{"Advance", "Number Retries", "1", PE::NumberRetries}));
+                      E{"Advance", "Number Retries", "1", PE::NumberRetries},
+                      E{"QC", "USB VID", "hello", PE::UsbVid}, E{"Configuration", "Cluster Size", "big", PE::Unknown}));
 
 TEST_F(ReaderTest, BothBoundariesMissingInASplitModeIsRefusedWithAMessage) {
     for (const char* mode : {"7", "8"}) {

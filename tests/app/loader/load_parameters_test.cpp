@@ -150,6 +150,69 @@ TEST_F(Loader, ASerialNumberFileThatCannotBeWrittenFailsTheLoad) {
     EXPECT_EQ(error_, "Update serial number to file");
 }
 
+ssize_t diskFull(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+// Only an absent file starts the counter at 0: any other counter that cannot be read or kept
+// fails the load and leaves the file as it was, so that no serial number is handed out twice.
+TEST_F(Loader, ACounterFileThatCannotBeReadOrKeptFailsTheLoad) {
+    struct Case {
+        const char* what;
+        const char* text;  // the serial-number file
+        mode_t mode;
+        bool diskFull;
+    };
+    const Case cases[] = {
+        {"not a number", "[Customize Info]\r\nSerial Number=abc\r\n", 0644, false},
+        {"empty value", "[Customize Info]\r\nSerial Number=\r\n", 0644, false},
+        {"no key", "[Customize Info]\r\nOther=1\r\n", 0644, false},
+        {"empty file", "", 0644, false},
+        {"read-only", "[Customize Info]\r\nSerial Number=0x41\r\n", 0444, false},
+        {"full disk", "[Customize Info]\r\nSerial Number=0x41\r\n", 0644, true},
+    };
+    writeParameters(fixture("mp_valid.ini"));
+    for (bool daily : {false, true}) {
+        // A daily restart that already happened today keeps the counter too.
+        if (daily) {
+            set("Configuration", "Reset Serial Number", "1");
+            clock_.advance(3600 * 1000);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (daily ? ", restarted today" : ""));
+            fs::remove("PC7.TXT");
+            std::ofstream("PC7.TXT", std::ios::binary) << c.text;
+            if (daily) {
+                ASSERT_TRUE(plat::ini::writeString(".\\PC7.TXT", "Update", "timestamp",
+                                                   std::to_string(clock_.utcSeconds())));
+            }
+            const std::string before = [] {
+                std::ifstream in("PC7.TXT", std::ios::binary);
+                std::stringstream text;
+                text << in.rdbuf();
+                return text.str();
+            }();
+            fs::permissions("PC7.TXT", static_cast<fs::perms>(c.mode));
+            if (c.diskFull) plat::ini::setWriteFunction(&diskFull);
+            const int result = load();
+            plat::ini::setWriteFunction(nullptr);
+            if (daily && (c.mode != 0644 || c.diskFull)) {
+                // Nothing is written on a second Start of the day: the counter is good.
+                EXPECT_EQ(result, 0);
+                continue;
+            }
+            EXPECT_EQ(result, 6);
+            EXPECT_EQ(error_, "Update serial number to file");
+            std::ifstream in("PC7.TXT", std::ios::binary);
+            std::stringstream after;
+            after << in.rdbuf();
+            EXPECT_EQ(after.str(), before);
+            fs::permissions("PC7.TXT", fs::perms::owner_read | fs::perms::owner_write);
+        }
+    }
+}
+
 TEST_F(Loader, QcLoadsTakeNoPrefix) {
     writeParameters(fixture("qc_valid.ini"));
     set("Customize Info", "Prefix", "AB12");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "device/protocol.h"
+#include "output/result_counters.h"
 #include "tests/app/window/window_fixture.h"
 
 namespace ui = plat::ui;
@@ -117,4 +118,65 @@ TEST_F(ReplugTest, AJobThatCouldNotBeBuiltStillFailsInItsSlot) {
     int failed = 0;
     for (const std::string& line : traced("slot ")) failed += line.find(": Drive: ") != std::string::npos;
     EXPECT_EQ(failed, 4);  // two preformat results and two failed test jobs
+}
+
+// A drive whose preformat failed (its flash test, its format command) keeps that failure to the
+// end of the Start, whether the drives are plugged in again between the phases or not: it is not
+// tested again, its box shows the preformat's code, and it is counted once as Bad.
+TEST_F(ReplugTest, ADriveWhosePreformatFailedIsNotTestedAgain) {
+    constexpr int kFailing = 5;
+    constexpr uint8_t kFlashTestMaker = 0x98;  // the maker whose flash the flash test tests
+    struct Case {
+        const char* what;
+        uint8_t subcode;
+        bool replug;
+    };
+    const Case cases[] = {{"flash test", proto::kSubNandTest, false},
+                          {"flash test, replugged", proto::kSubNandTest, true},
+                          {"format command", proto::kSubPreformat, false},
+                          {"format command, replugged", proto::kSubPreformat, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        attach(16);
+        setKey("mp.ini", "NAND Test", "MLC Test Enable", "1");
+        emu::Fault fault;
+        fault.opcode = proto::kOpVendor;
+        fault.subcode = c.subcode;
+        drive(kFailing).addFault(fault);
+        if (c.subcode == proto::kSubNandTest)
+            drive(kFailing).adjust([](emu::DriveState& s) { s.flashId[0] = kFlashTestMaker; });
+        if (c.replug) {
+            // Its page without a signature makes the Start ask for the replug.
+            drive(kFailing).adjust([&](emu::DriveState& s) { s.pages["INFO"] = InfoPage(false, 3); });
+            drive(kFailing).replug();
+            backend_.onOpened = [&](ui::Dialog& dialog) {
+                if (dynamic_cast<ui::MessageBoxDialog*>(&dialog) == nullptr) return;
+                for (int n = 0; n < 16; ++n) drive(n).replug();
+            };
+            backend_.answerNextMessageBox(plat::IDOK);
+        }
+        std::string failedBox;
+        int failedTests = 0;
+        backend_.onText = [&](ui::Control& control) {
+            if (control.id() != IDC_SLOT_FIRST + kFailing) return;
+            if (control.text().find("Testing...") != std::string::npos) ++failedTests;
+            if (!control.text().empty()) failedBox = control.text();
+        };
+        {
+            CTXK461MPDlg w;
+            run(w, [&] { w.OnStart(); });
+        }
+        backend_.onOpened = nullptr;
+        backend_.onText = nullptr;
+        EXPECT_EQ(failedTests, 0);
+        EXPECT_NE(failedBox.find("Drive: I"), std::string::npos) << failedBox;
+        EXPECT_NE(SlotTable.Slots[kFailing].WorkResult, 0);
+        const TResultCounters counters = ReadResultCounters(ReportFiles.ResultFile);
+        EXPECT_EQ(counters.Bad, 1);
+        EXPECT_EQ(counters.Good, 2 * 15);  // fifteen preformats and fifteen tests
+        EXPECT_EQ(logLines(), 15);
+        plat::storage::installBackend(nullptr);
+        std::filesystem::remove_all(dir_ / "drives");
+        std::filesystem::remove_all(dir_ / "Reports");
+    }
 }

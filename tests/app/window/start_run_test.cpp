@@ -1,6 +1,8 @@
 // Start runs of the production program on emulated drives: settle waits, phases, counters, log
 // lines, the replug prompt, the lock-test chain and what a quit leaves.
 #include "output/result_counters.h"
+#include "emulator/factory.h"
+#include "engine/preformat/preformat.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/headless/driver.h"
 #include "tests/app/window/window_fixture.h"
@@ -169,6 +171,62 @@ TEST_F(StartRunTest, AMissingParameterFileEndsTheRunWithItsMessage) {
         EXPECT_TRUE(w.GetInfoButton.isEnabled());
     });
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Parameter file not found!"}));
+}
+
+// The file the command line names is the only one a Start uses: gone at start-up or removed
+// later, the Start refuses and builds nothing with the other file of the folder.
+TEST_F(StartRunTest, AStartRefusesWhenTheFileTheCommandLineNamedIsMissing) {
+    attach(2);
+    copyFixture("mp.ini", "line.ini");
+    for (bool removedLater : {false, true}) {
+        SCOPED_TRACE(removedLater ? "removed after start-up" : "missing at start-up");
+        if (!removedLater) std::filesystem::remove(dir_ / "line.ini");
+        trace_.str("");
+        CTXK461MPDlg w;
+        w.SetCommandLine({"txk461mp-w5", removedLater ? "INI:line.ini" : "INI:missing.ini"});
+        run(w, [&] {
+            if (removedLater) std::filesystem::remove(dir_ / "line.ini");
+            backend_.answerNextMessageBox(plat::IDOK);
+            w.OnStart();
+            EXPECT_EQ(ParameterData.Running, 0);
+        });
+        EXPECT_EQ(boxTexts().back(), "Parameter file not found!");
+        EXPECT_TRUE(results().empty());
+        copyFixture("mp.ini", "line.ini");
+    }
+}
+
+// A drive left with the page its preformat starts from (the program died during the preformat
+// or the build) is built by the next Start; a drive of another customer stops the Start, and the
+// information list says which drive it is.
+TEST_F(StartRunTest, TheInfoCheckPassesCutShortDrivesAndNamesTheDrivesItRefuses) {
+    attach(3);
+    emu::Page cutShort{};
+    BuildDefaultInfoPage(cutShort.data());
+    emu::Page foreign = cutShort;
+    emu::putSerial(foreign, "12345678ABCD");
+    drive(0).adjust([&](emu::DriveState& s) { s.pages["INFO"] = cutShort; });
+    drive(1).adjust([&](emu::DriveState& s) { s.pages["INFO"] = foreign; });
+    {
+        CTXK461MPDlg w;
+        run(w, [&] {
+            backend_.answerNextMessageBox(plat::IDOK);
+            w.OnStart();
+            EXPECT_EQ(ParameterData.Running, 0);
+            const auto items = w.InfoList.items();
+            EXPECT_NE(std::find(items.begin(), items.end(), "Can't build PD: E, "), items.end());
+        });
+        EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Can't build PD"}));
+        EXPECT_TRUE(results().empty());
+    }
+    drive(1).adjust([&](emu::DriveState& s) { s.pages["INFO"] = cutShort; });
+    trace_.str("");
+    CTXK461MPDlg w;
+    run(w, [&] { w.OnStart(); });
+    EXPECT_EQ(results().size(), 3u);
+    const TResultCounters counters = ReadResultCounters(ReportFiles.ResultFile);
+    EXPECT_EQ(counters.Good, 3);
+    EXPECT_EQ(counters.Bad, 0);
 }
 
 TEST_F(StartRunTest, AWrongDeviceCountWritesItsReportLineOncePerPhase) {

@@ -167,23 +167,63 @@ TEST_F(StartUpTest, TheEjectBatchFileIsWrittenByteForByteIntoAPrivateFolder) {
     EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 }
 
-TEST_F(StartUpTest, AnEjectFolderOpenToOthersIsMadePrivateAndALinkIsRefused) {
-    std::filesystem::create_directory(dir_ / "TXK461MPDlg");
-    std::filesystem::permissions(dir_ / "TXK461MPDlg", std::filesystem::perms::all);
-    {
+// A folder others may only read is made private and used; one others could have written into,
+// or a link, is refused with an error line and gets no batch file.
+TEST_F(StartUpTest, AnEjectFolderOthersCouldWriteIntoOrALinkIsRefused) {
+    namespace fs = std::filesystem;
+    using fs::perms;
+    const fs::path folder = dir_ / "TXK461MPDlg";
+    struct Case {
+        const char* what;
+        perms mode;
+        bool used;
+    };
+    const Case cases[] = {
+        {"readable by all", perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                                perms::others_exec, true},
+        {"writable by all", perms::all, false},
+        {"writable by the group", perms::owner_all | perms::group_all, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        fs::permissions(folder, c.mode);
         CTXK461MPDlg w;
-        run(w, [] {});
-        EXPECT_FALSE(EjectBatchPath.empty());
-        const auto perms = std::filesystem::status(dir_ / "TXK461MPDlg").permissions();
-        EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+        run(w, [&] {
+            EXPECT_EQ(!EjectBatchPath.empty(), c.used);
+            const auto items = w.InfoList.items();
+            EXPECT_EQ(std::count(items.begin(), items.end(),
+                                 "ERROR : " + folder.string() + " is not a folder of this user alone"),
+                      c.used ? 0 : 1);
+        });
+        EXPECT_EQ(fs::exists(folder / "EjectDrv.bat"), c.used);
+        if (c.used) {
+            EXPECT_EQ(fs::status(folder).permissions() & perms::all, perms::owner_all);
+        }
     }
-    std::filesystem::remove_all(dir_ / "TXK461MPDlg");
-    std::filesystem::create_directory(dir_ / "elsewhere");
-    std::filesystem::create_directory_symlink(dir_ / "elsewhere", dir_ / "TXK461MPDlg");
+    fs::remove_all(folder);
+    fs::create_directory(dir_ / "elsewhere");
+    fs::create_directory_symlink(dir_ / "elsewhere", folder);
     CTXK461MPDlg w;
     run(w, [] {});
     EXPECT_TRUE(EjectBatchPath.empty());
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "elsewhere" / "EjectDrv.bat"));
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "EjectDrv.bat"));
+}
+
+// A link planted under the batch file's name is replaced, never written through.
+TEST_F(StartUpTest, ALinkPlantedAsTheBatchFileIsNotFollowed) {
+    namespace fs = std::filesystem;
+    const fs::path folder = dir_ / "TXK461MPDlg";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    std::ofstream(dir_ / "target.txt") << "keep";
+    fs::create_symlink(dir_ / "target.txt", folder / "EjectDrv.bat");
+    CTXK461MPDlg w;
+    run(w, [] {});
+    EXPECT_EQ(readText(dir_ / "target.txt"), "keep");
+    EXPECT_FALSE(fs::is_symlink(folder / "EjectDrv.bat"));
+    EXPECT_EQ(readText(folder / "EjectDrv.bat").rfind("TITLE SIMPLY_EJECT\n", 0), 0u);
 }
 
 TEST_F(StartUpTest, TheParameterChoiceFollowsTheListUnlessLocked) {

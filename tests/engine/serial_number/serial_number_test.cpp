@@ -130,6 +130,22 @@ TEST_F(SerialNumbers, ACounterFileThatCannotBeKeptFailsTheDrive) {
              return (t.dir_ / "EMPTY.TXT").string();
          }},
         {"the file is missing", [](SerialNumbers& t) { return (t.dir_ / "NONE.TXT").string(); }},
+        {"the counter is no number",
+         [](SerialNumbers& t) {
+             std::ofstream(t.dir_ / "WORD.TXT") << "[Customize Info]\nSerial Number=abc\n";
+             return (t.dir_ / "WORD.TXT").string();
+         }},
+        {"the counter is empty",
+         [](SerialNumbers& t) {
+             std::ofstream(t.dir_ / "BLANK.TXT") << "[Customize Info]\nSerial Number=\n";
+             return (t.dir_ / "BLANK.TXT").string();
+         }},
+        {"the file is read-only",
+         [](SerialNumbers& t) {
+             std::ofstream(t.dir_ / "RO.TXT") << "[Customize Info]\nSerial Number=0x1F\n";
+             fs::permissions(t.dir_ / "RO.TXT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return (t.dir_ / "RO.TXT").string();
+         }},
         {"the path is a folder",
          [](SerialNumbers& t) {
              fs::create_directory(t.dir_ / "FOLDER.TXT");

@@ -336,3 +336,89 @@ TEST_F(IniTest, FileLockHoldsOffASecondHolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IniTest, ReadNumberTellsAMissingOrDamagedValueFromZero) {
+    std::string p = file("numbers.ini");
+    put(p, "[S]\r\nzero=0\r\nhex=0x1F\r\nsigned=-2\r\ntail=12abc\r\nempty=\r\nword=abc\r\nbare=0x\r\nsign=-\r\n");
+    struct Case {
+        const char* key;
+        std::optional<uint32_t> value;
+    };
+    const Case cases[] = {{"zero", 0u},          {"hex", 0x1Fu},        {"signed", 0xFFFFFFFEu},
+                          {"tail", 12u},         {"empty", std::nullopt}, {"word", std::nullopt},
+                          {"bare", 0u},          {"sign", std::nullopt},  {"missing", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini::readNumber(p, "S", c.key), c.value);
+    }
+    EXPECT_EQ(ini::readNumber(p, "Other", "zero"), std::nullopt);
+    EXPECT_EQ(ini::readNumber(file("none.ini"), "S", "zero"), std::nullopt);
+}
+
+TEST_F(IniTest, AReadOnlyFileIsNotReplaced) {
+    // Even for root, who may write any file: the mode is the user's word.
+    std::string p = file("PC.TXT");
+    put(p, "[Customize Info]\r\nSerial Number=0x5\r\n");
+    chmod(p.c_str(), 0444);
+    EXPECT_FALSE(ini::writeString(p, "Customize Info", "Serial Number", "0x6"));
+    EXPECT_EQ(slurp(p), "[Customize Info]\r\nSerial Number=0x5\r\n");
+    chmod(p.c_str(), 0644);
+    EXPECT_TRUE(ini::writeString(p, "Customize Info", "Serial Number", "0x6"));
+}
+
+ssize_t diskFull(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+ssize_t shortThenNothing(int fd, const void* data, size_t length) {
+    return length > 4 ? ::write(fd, data, 4) : 0;
+}
+
+TEST_F(IniTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    std::string p = file("full.ini");
+    put(p, "[S]\r\nK=1\r\n");
+    for (ini::WriteFunction fault : {&diskFull, &shortThenNothing}) {
+        ini::setWriteFunction(fault);
+        EXPECT_FALSE(ini::writeString(p, "S", "K", "2"));
+        EXPECT_FALSE(ini::writeString(file("new.ini"), "S", "K", "2"));
+        ini::setWriteFunction(nullptr);
+        EXPECT_EQ(slurp(p), "[S]\r\nK=1\r\n");
+        EXPECT_FALSE(std::ifstream(file("new.ini")).good());
+    }
+    std::string ls;
+    FILE* f = popen(("ls -A '" + dir + "'").c_str(), "r");
+    char buf[256];
+    while (fgets(buf, sizeof buf, f)) ls += buf;
+    pclose(f);
+    EXPECT_EQ(ls, "full.ini\n");
+    EXPECT_TRUE(ini::writeString(p, "S", "K", "2"));
+}
+
+TEST_F(IniTest, SeveralKeysAreWrittenWithOneReplacement) {
+    std::string p = file("day.ini");
+    put(p, "[Date]\r\nYear=2020\r\n[Card Status]\r\nGood=5\r\n");
+    struct stat before {};
+    ASSERT_EQ(stat(p.c_str(), &before), 0);
+    EXPECT_TRUE(ini::writeStrings(p, {{"Date", "Year", "2026"}, {"Date", "Month", "12"}, {"Card Status", "Good", "0"},
+                                      {"Card Status", "Bad", "0"}}));
+    EXPECT_EQ(slurp(p), "[Date]\r\nYear=2026\r\nMonth=12\r\n[Card Status]\r\nGood=0\r\nBad=0\r\n");
+    // One bad entry: nothing is written.
+    EXPECT_FALSE(ini::writeStrings(p, {{"Date", "Year", "2027"}, {"Date", "", "1"}}));
+    EXPECT_EQ(ini::readInt(p, "Date", "Year", 0), 2026u);
+    EXPECT_TRUE(ini::writeStrings(p, {}));
+    // Each replacement writes the file once: one call, one write of the whole text.
+    static int writes = 0;
+    ini::setWriteFunction([](int fd, const void* data, size_t length) {
+        ++writes;
+        return ::write(fd, data, length);
+    });
+    EXPECT_TRUE(ini::writeStrings(p, {{"Date", "Day", "26"}, {"Card Status", "Good", "1"}, {"New", "k", "v"}}));
+    ini::setWriteFunction(nullptr);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(ini::readString(p, "New", "k", ""), "v");
+}
+
+}  // namespace

@@ -9,7 +9,12 @@
 #include <fstream>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <map>
 
 namespace plat::storage::sg {
 namespace {
@@ -28,25 +33,54 @@ protected:
         fs::create_directories(file.parent_path());
         std::ofstream(file) << text << "\n";
     }
-    void plug(const std::string& port, const std::string& node) {
+    void plug(const std::string& port, const std::string& node, const std::string& devNumber = "8:16") {
         fs::path usb = root_ / "devices/usb1" / port;
         write(usb / "idVendor", "abcd");
         write(usb / "idProduct", "0001");
+        write(usb / "serial", "SER" + port);
         fs::path scsi = usb / (port + ":1.0/host1/target1:0:0/1:0:0:0");
         write(scsi / "vendor", "TRX");
         write(scsi / "type", "0");
-        write(root_ / "block" / node / "dev", "8:16");
+        write(root_ / "block" / node / "dev", devNumber);
         write(root_ / "block" / node / "removable", "1");
         fs::create_directory_symlink(scsi, root_ / "block" / node / "device");
         write(root_ / "dev" / node, "");
     }
+    void addPartition(const std::string& node, const std::string& partition, const std::string& devNumber) {
+        write(root_ / "block" / node / partition / "partition", "1");
+        write(root_ / "block" / node / partition / "dev", devNumber);
+    }
+
+    // The host of the fake tree: a node opens as its plain file with the device number that
+    // nodeNumbers_ gives it (by default the one sysfs shows); the system uses what system_ says.
+    SgHost host() {
+        SgHost h;
+        h.open = [this](const std::string& path) {
+            const std::string node = fs::path(path).filename().string();
+            std::ifstream in(root_ / "block" / node / "dev");
+            std::string number;
+            std::getline(in, number);
+            if (auto it = nodeNumbers_.find(node); it != nodeNumbers_.end()) number = it->second;
+            unsigned ma = 0, mi = 0;
+            std::sscanf(number.c_str(), "%u:%u", &ma, &mi);
+            return OpenedNode{::open(path.c_str(), O_RDWR | O_CLOEXEC), makedev(ma, mi)};
+        };
+        h.system = [this] {
+            std::lock_guard guard(systemLock_);
+            return system_;
+        };
+        return h;
+    }
 
     fs::path root_;
+    std::map<std::string, std::string> nodeNumbers_;
+    std::mutex systemLock_;
+    SystemFiles system_{"", "Filename Type Size Used Priority\n", "/work/line"};
 };
 
 TEST_F(SgBackendTest, LettersIdentityAndHandles) {
     plug("1-1", "sdb");
-    SgBackend backend(root_ / "block", root_ / "dev", 10);
+    SgBackend backend(root_ / "block", root_ / "dev", 10, host());
     EXPECT_EQ(backend.presentLetters(), letterBit('D'));
     ASSERT_TRUE(backend.identity('D'));
     EXPECT_EQ(backend.identity('D')->vendor, "TRX     ");
@@ -76,7 +110,7 @@ TEST_F(SgBackendTest, LettersIdentityAndHandles) {
 }
 
 TEST_F(SgBackendTest, PublishesArrivalsAndRemovals) {
-    SgBackend backend(root_ / "block", root_ / "dev", 10);
+    SgBackend backend(root_ / "block", root_ / "dev", 10, host());
     std::mutex lock;
     std::condition_variable changed;
     std::vector<DeviceChange> changes;
@@ -105,6 +139,82 @@ TEST_F(SgBackendTest, PublishesArrivalsAndRemovals) {
         EXPECT_EQ(changes[i].kind, expected[i]);
         EXPECT_EQ(changes[i].letters, letterBit('D'));
     }
+}
+
+// The node a search found may be another disk by the time it is opened: nothing is sent to it.
+TEST_F(SgBackendTest, AnOpenedNodeThatIsNoLongerTheSearchedDiskIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the node has another device number", [this] { nodeNumbers_["sdb"] = "8:32"; }},
+        {"another disk took the node name",
+         [this] {
+             fs::remove_all(root_ / "block" / "sdb");
+             plug("1-2", "sdb");
+         }},
+        {"the USB serial number changed",
+         [this] { write(root_ / "devices/usb1/1-1/serial", "OTHER"); }},
+        {"the disk is gone", [this] { fs::remove_all(root_ / "block" / "sdb"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root_);
+        nodeNumbers_.clear();
+        plug("1-1", "sdb");
+        SgBackend backend(root_ / "block", root_ / "dev", 60000, host());
+        ASSERT_EQ(backend.presentLetters(), letterBit('D'));
+        ASSERT_TRUE(backend.openLetter('D'));
+        c.change();
+        EXPECT_FALSE(backend.openLetter('D'));
+        EXPECT_FALSE(backend.openPhysical(0));
+    }
+}
+
+// A disk holding a file system or swap area of the running system is never given a letter; one
+// that comes to hold one after the search is neither locked nor unmounted.
+TEST_F(SgBackendTest, DisksTheSystemUsesGetNoLetterAndAreNeverLocked) {
+    plug("1-1", "sdb", "8:16");
+    addPartition("sdb", "sdb1", "8:17");
+    addPartition("sdb", "sdb2", "8:18");
+    const std::string swaps = "Filename Type Size Used Priority\n";
+    struct Case {
+        const char* what;
+        SystemFiles system;
+        bool used;
+    };
+    const Case cases[] = {
+        {"nothing of it mounted", {"", swaps, "/work/line"}, false},
+        {"a data volume mounted", {"36 25 8:17 / /media/stick rw - vfat /dev/sdb1 rw\n", swaps, "/work/line"}, false},
+        {"the root file system", {"36 25 8:17 / / rw - ext4 /dev/sdb1 rw\n", swaps, "/work/line"}, true},
+        {"the home folders", {"36 25 8:18 / /home rw - ext4 /dev/sdb2 rw\n", swaps, "/work/line"}, true},
+        {"the whole disk at /var", {"36 25 8:16 / /var rw - ext4 /dev/sdb rw\n", swaps, "/work/line"}, true},
+        {"the working folder",
+         {"30 1 8:1 / / rw - ext4 /dev/sda1 rw\n36 25 8:17 / /work rw - ext4 /dev/sdb1 rw\n", swaps, "/work/line"},
+         true},
+        {"a folder beside the working folder",
+         {"30 1 8:1 / / rw - ext4 /dev/sda1 rw\n36 25 8:17 / /wo rw - ext4 /dev/sdb1 rw\n", swaps, "/work/line"},
+         false},
+        {"an active swap partition", {"", swaps + "/dev/sdb2 partition 1048572 0 -2\n", "/work/line"}, true},
+        {"a swap partition of another disk", {"", swaps + "/dev/sda2 partition 1048572 0 -2\n", "/work/line"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        system_ = c.system;
+        SgBackend backend(root_ / "block", root_ / "dev", 60000, host());
+        EXPECT_EQ(backend.presentLetters(), c.used ? 0u : letterBit('D'));
+    }
+    system_ = cases[0].system;
+    SgBackend backend(root_ / "block", root_ / "dev", 60000, host());
+    auto handle = backend.openLetter('D');
+    ASSERT_TRUE(handle);
+    {
+        std::lock_guard guard(systemLock_);
+        system_ = cases[2].system;
+    }
+    EXPECT_EQ(handle->lock(), EPERM);
+    EXPECT_EQ(handle->dismount(), EPERM);
 }
 
 }  // namespace
