@@ -224,6 +224,10 @@ private:
     plat::storage::Subscription deviceChanges_;
     std::thread phaseThread_;
     std::atomic<bool> phaseEnded_{true};
+    // The window has shown everything the jobs of the phase sent it.
+    bool phaseShown_ = true;
+    // The run went through all of its phases (it did not stop with one of its errors).
+    bool runFinished_ = false;
 };
 
 // Adds a line to the list, or (remove non-zero) removes every line that begins with text, letter

@@ -42,15 +42,18 @@ int ThreadFun_StopPool(CTXK461MPDlg* window) {
     return 1;
 }
 
+// The phase ends for the window once it has shown every change its jobs queued: the end is
+// queued after them.
 int CTXK461MPDlg::WaitPoolFinished() {
     phaseEnded_ = false;
+    phaseShown_ = false;
     phaseThread_ = std::thread([this] {
         ThreadFun_StopPool(this);
         phaseEnded_ = true;
-        ui::loop().post([] {});  // wakes the wait
+        postViewToSelf([this] { phaseShown_ = true; });
     });
     ui::EventLoop::WaitScope scope(ui::loop());
-    if (!ui::loop().pumpUntil([this] { return phaseEnded_.load(); })) {
+    if (!ui::loop().pumpUntil([this] { return phaseShown_; })) {
         return 1;
     }
     phaseThread_.join();

@@ -7,8 +7,10 @@
 
 #include "output/text_file_writer.h"
 #include "records/globals.h"
+#include "records/job_tally.h"
 #include "records/run_start_time.h"
 #include "app/window/main_window.h"
+#include "app/window/run_progress.h"
 #include "app/window/tracked_work_item.h"
 #include "device/info_pages.h"
 #include "device/page_checks.h"
@@ -56,10 +58,14 @@ void CTXK461MPDlg::OnStart() {
     UpdateData(false);
     Interactive = 1;
     RunStart();
+    if (!runFinished_ && !ui::loop().quitting()) {
+        ++JobTally.StartsStopped;
+    }
     plat::debugOut("===== End CTXK461MPDlg::OnStart =====");
 }
 
 void CTXK461MPDlg::RunStart() {
+    runFinished_ = false;
     RunStartTime = plat::clock().utcSeconds();
     preformatFailures_.clear();
     std::remove(plat::fs::hostPath(ReportFiles.ReportFile).c_str());
@@ -110,6 +116,7 @@ void CTXK461MPDlg::RunStart() {
     if (ParameterData.DoHWLockTest == 1 && runLockPhases() != 0) {
         return;
     }
+    runFinished_ = true;
     EndRun();
 }
 
@@ -218,6 +225,7 @@ int CTXK461MPDlg::runPhase(int workType, bool showInformation, uint32_t pauseMs,
         EndRun();
         return 1;
     }
+    RunProgressPhaseBegins(workType, DeviceCount);
     std::string letters;
     for (TSlotData& rec : SlotTable.Slots) {
         if (!Filled(rec)) {
@@ -235,7 +243,8 @@ int CTXK461MPDlg::runPhase(int workType, bool showInformation, uint32_t pauseMs,
             beforeJob(rec);
         }
         if (pauseMs != 0) {
-            plat::sleepMs(pauseMs);
+            // The window keeps showing what the queued jobs do, but takes no input.
+            ui::loop().paintFor(pauseMs);
         }
         queueJob(workType, rec.SlotIndex, QcFlag != 0 ? 1 : 0);
     }

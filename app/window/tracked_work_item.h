@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "app/window/run_progress.h"
 #include "engine/work_item/specific_work_item.h"
 
 class CTrackedWorkItem final : public WorkItem {
@@ -16,6 +17,7 @@ public:
     void DoWork(void* threadParam) override {
         job_->DoWork(threadParam);
         running_ &= ~bit_;
+        RunProgressJobEnded();
         delete this;
     }
     void Destroy() override {

@@ -1,20 +1,14 @@
 #include "app/window/window_views.h"
 
-#include <chrono>
-#include <future>
-#include <memory>
-
 #include "app/window/main_window.h"
-#include "platform/ui/event_loop.h"
 
-namespace {
-// How often a waiting job looks whether the loop has quit.
-constexpr auto kQuitLook = std::chrono::milliseconds(20);
-}  // namespace
-
+// The colours change with the text, on the user-interface thread, so that every look the box
+// shows is one the job gave it.
 void CSlotBoxAdapter::SetDisabledColors(uint32_t text, uint32_t back) {
-    box_->SetDisabledColors(text, back);
-    views_->carry([box = box_] { box->invalidate(); });
+    views_->carry([box = box_, text, back] {
+        box->SetDisabledColors(text, back);
+        box->invalidate();
+    });
 }
 
 void CSlotBoxAdapter::SetWindowText(const std::string& text) {
@@ -35,28 +29,14 @@ void CWindowViews::UpdateInfoList(const std::string& text, bool remove) {
     carry([this, text, remove] { ::UpdateInfoList(list_, text, remove ? 1 : 0); });
 }
 
-void CWindowViews::carry(const std::function<void()>& fn) {
+void CWindowViews::carry(std::function<void()> fn) {
     if (plat::ui::loop().onUiThread()) {
         fn();
         return;
     }
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> made = done->get_future();
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (window_ == nullptr) {
-            return;
-        }
-        window_->postToSelf([fn, done] {
-            fn();
-            done->set_value();
-        });
-    }
-    // A call the window drops (it closed) breaks the promise, which ends the wait too.
-    while (made.wait_for(kQuitLook) == std::future_status::timeout) {
-        if (plat::ui::loop().quitting()) {
-            return;
-        }
+    std::lock_guard<std::mutex> guard(lock_);
+    if (window_ != nullptr) {
+        window_->postViewToSelf(std::move(fn));
     }
 }
 

@@ -1,8 +1,8 @@
 // What the jobs of a Start see of the window: one slot-box view per slot and the information
-// list. Jobs call them from worker threads; each change is carried to the user-interface thread
-// and the job waits until the window has made it, as a sent message would. Once the loop quits
-// or the window is going a job no longer waits: its changes are dropped, and the window waits for
-// its jobs to end before it goes.
+// list. Jobs call them from worker threads; each change is queued for the user-interface thread,
+// in the order the jobs make them, and the job goes on without waiting (nothing a job does reads
+// the window back). Once the loop quits or the window is going, changes are dropped; the window
+// waits for its jobs to end before it goes.
 #pragma once
 
 #include <array>
@@ -39,8 +39,9 @@ public:
     CSlotBoxView* const* boxes() const { return views_.data(); }
     void UpdateInfoList(const std::string& text, bool remove) override;
 
-    // Runs fn on the user-interface thread and waits for it; at once on that thread.
-    void carry(const std::function<void()>& fn);
+    // Runs fn on the user-interface thread, in order with the changes queued before it; at once
+    // on that thread.
+    void carry(std::function<void()> fn);
     // The window is going: nothing is carried any more.
     void detach();
 

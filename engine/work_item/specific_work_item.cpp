@@ -7,6 +7,7 @@
 #include "output/result_counters.h"
 #include "output/text_file_writer.h"
 #include "records/globals.h"
+#include "records/job_tally.h"
 #include "records/run_start_time.h"
 #include "device/standard_commands.h"
 #include "device/vendor_commands.h"
@@ -198,6 +199,7 @@ void SpecificWorkItem::CountResult(bool passed) {
     const std::string bad = std::string(LoadResString(174)) + ":";
     std::lock_guard<plat::RecursiveLock> hold((*Locks)[2]);
     TResultCounters counters = CountJobResult(resultFile, passed);
+    ++(passed ? JobTally.Passed : JobTally.Failed);
     if (!InfoList) return;
     InfoList->UpdateInfoList(good, true);
     InfoList->UpdateInfoList(format("%s %d", good.c_str(), counters.Good), false);

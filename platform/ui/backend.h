@@ -37,6 +37,8 @@ public:
     virtual void waitEvents(uint32_t ms) = 0;
     // Ends a waitEvents early. Any thread.
     virtual void wake() = 0;
+    // Blocks until a wake, at most ms, repainting what needs it but handling no input.
+    virtual void waitPainting(uint32_t ms) = 0;
 
     // The full-screen client area (SM_CXFULLSCREEN, SM_CYFULLSCREEN) and the caption height.
     virtual Size screenSize() = 0;

@@ -147,15 +147,19 @@ void Dialog::onCommand(int id, int code) {
     }
 }
 
-void Dialog::postToSelf(std::function<void()> fn) {
+std::function<void()> Dialog::whileAlive(std::function<void()> fn) {
     std::weak_ptr<Dialog*> alive = self_;
-    loop().post([alive, fn = std::move(fn)] {
+    return [alive, fn = std::move(fn)] {
         auto self = alive.lock();
         if (self && *self) {
             fn();
         }
-    });
+    };
 }
+
+void Dialog::postToSelf(std::function<void()> fn) { loop().post(whileAlive(std::move(fn))); }
+
+void Dialog::postViewToSelf(std::function<void()> fn) { loop().postView(whileAlive(std::move(fn))); }
 
 void Dialog::postKey(int key) {
     postToSelf([this, key] {

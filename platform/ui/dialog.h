@@ -125,9 +125,12 @@ public:
 
     // Runs fn on the user-interface thread while the dialog lives. Any thread.
     void postToSelf(std::function<void()> fn);
+    // The same for a change of what the dialog shows (EventLoop::postView).
+    void postViewToSelf(std::function<void()> fn);
 
 private:
     friend class Control;
+    std::function<void()> whileAlive(std::function<void()> fn);
     DialogTemplate template_;
     BaseUnits units_;
     Font font_;

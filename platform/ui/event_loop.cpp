@@ -8,7 +8,9 @@
 namespace plat::ui {
 
 namespace {
-constexpr uint32_t kPollMs = 10;
+// The longest a pump sleeps without input, a post or a timer: it looks again at a condition that
+// another thread made true without posting.
+constexpr uint32_t kLookAgainMs = 100;
 
 bool reached(uint32_t due, uint32_t now) { return static_cast<int32_t>(due - now) <= 0; }
 }  // namespace
@@ -33,14 +35,58 @@ bool EventLoop::onUiThread() const {
 
 void EventLoop::setBackend(Backend* backend) { backend_ = backend; }
 
-void EventLoop::post(std::function<void()> fn) {
+void EventLoop::post(std::function<void()> fn) { enqueue({std::move(fn), false}); }
+
+void EventLoop::postView(std::function<void()> fn) { enqueue({std::move(fn), true}); }
+
+void EventLoop::enqueue(Posted posted) {
     {
         std::lock_guard<std::mutex> guard(lock_);
-        queue_.push_back(std::move(fn));
+        queuedViews_ += posted.view ? 1 : 0;
+        queue_.push_back(std::move(posted));
     }
     posted_.notify_all();
     if (backend_) {
         backend_->wake();
+    }
+}
+
+// The queued view changes, in their order, leaving the other posts where they are.
+void EventLoop::runViews() {
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            auto it = std::find_if(queue_.begin(), queue_.end(), [](const Posted& p) { return p.view; });
+            if (it == queue_.end()) {
+                return;
+            }
+            fn = std::move(it->fn);
+            queue_.erase(it);
+            --queuedViews_;
+        }
+        if (fn) {
+            fn();
+        }
+    }
+}
+
+void EventLoop::paintFor(uint32_t ms) {
+    const uint32_t start = plat::clock().tickMs();
+    const bool virtualTime = dynamic_cast<VirtualClock*>(&plat::clock()) != nullptr;
+    for (;;) {
+        runViews();
+        const uint32_t passed = plat::clock().tickMs() - start;
+        if (passed >= ms || quitting()) {
+            return;
+        }
+        if (virtualTime) {
+            plat::sleepMs(ms - passed);
+        } else if (backend_) {
+            backend_->waitPainting(ms - passed);
+        } else {
+            waitForView(ms - passed);
+        }
     }
 }
 
@@ -136,17 +182,77 @@ bool EventLoop::pumpOnce() {
             if (queue_.empty()) {
                 break;
             }
-            fn = std::move(queue_.front());
+            queuedViews_ -= queue_.front().view ? 1 : 0;
+            fn = std::move(queue_.front().fn);
             queue_.pop_front();
         }
         if (fn) {
             fn();
+            signalSettled();
         }
     }
     if (!quitting()) {
         runDueTimers();
     }
+    checkWatches();
     return !quitting();
+}
+
+void EventLoop::checkWatches() {
+    std::vector<std::shared_ptr<Watch>> now;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto& w : watches_) {
+            if (!w->cancelled && !w->met_) {
+                w->checking = true;
+                now.push_back(w);
+            }
+        }
+    }
+    if (now.empty()) {
+        return;
+    }
+    for (const auto& w : now) {
+        const bool met = w->met();
+        std::lock_guard<std::mutex> guard(lock_);
+        w->checking = false;
+        w->met_ = met;
+    }
+    settled_.notify_all();
+}
+
+// Taking the lock first orders the wake after a waiter's look at what it waits for.
+void EventLoop::signalSettled() {
+    { std::lock_guard<std::mutex> guard(lock_); }
+    settled_.notify_all();
+}
+
+bool EventLoop::awaitOnUiThread(std::function<bool()> met, Deadline deadline) {
+    auto watch = std::make_shared<Watch>();
+    watch->met = std::move(met);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        watches_.push_back(watch);
+    }
+    post([] {});  // a round that asks at once
+    std::unique_lock<std::mutex> guard(lock_);
+    auto settled = [&] { return watch->met_ || quit_; };
+    if (deadline) {
+        settled_.wait_until(guard, *deadline, settled);
+    } else {
+        settled_.wait(guard, settled);
+    }
+    watch->cancelled = true;
+    // met may use what the caller holds: it must not be running when the caller goes on.
+    settled_.wait(guard, [&] { return !watch->checking; });
+    std::erase(watches_, watch);
+    return watch->met_;
+}
+
+bool EventLoop::awaitCall(const std::function<bool()>& ready) {
+    std::unique_lock<std::mutex> guard(lock_);
+    settled_.wait(guard, [&] { return ready() || quit_; });
+    return ready();
 }
 
 void EventLoop::waitForPost(uint32_t ms) {
@@ -154,8 +260,13 @@ void EventLoop::waitForPost(uint32_t ms) {
     posted_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return !queue_.empty() || quit_; });
 }
 
+void EventLoop::waitForView(uint32_t ms) {
+    std::unique_lock<std::mutex> guard(lock_);
+    posted_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return queuedViews_ != 0 || quit_; });
+}
+
 void EventLoop::idle() {
-    uint32_t wait = kPollMs;
+    uint32_t wait = kLookAgainMs;
     bool haveTimer = false;
     uint32_t untilTimer = 0;
     {
@@ -183,6 +294,7 @@ void EventLoop::idle() {
     }
     if (backend_) {
         backend_->waitEvents(wait);
+        checkWatches();  // native input may have changed what a watch looks at
     } else {
         waitForPost(wait);
     }
@@ -224,6 +336,7 @@ void EventLoop::quit(int code) {
         quitCode_ = code;
     }
     posted_.notify_all();
+    settled_.notify_all();
     if (backend_) {
         backend_->wake();
     }

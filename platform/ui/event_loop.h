@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -71,6 +72,13 @@ public:
 
     // Runs fn on the user-interface thread at its next pump. Any thread.
     void post(std::function<void()> fn);
+    // The same for a change of what a window shows and nothing else: it runs in order with the
+    // other posts, and also during paintFor.
+    void postView(std::function<void()> fn);
+    // On the user-interface thread: lets ms pass (on plat::clock()) while the windows keep
+    // showing: the posted view changes run and the backend repaints; no input, other post or
+    // timer is handled meanwhile.
+    void paintFor(uint32_t ms);
 
     // Runs f on the user-interface thread and returns its result, as a sent message does: at once
     // on that thread, else the caller waits until the loop has run it. Once the loop has quit, a
@@ -100,12 +108,22 @@ public:
     // Runs the calls posted before it began and the timers that are due. False once quit.
     // A wait of the system: keys dispatched inside it are not translated.
     bool pumpPending();
-    // Pumps, waiting between rounds for input or the next timer, until done() holds (true) or
-    // quit (false). done is checked before every round and at least every 10 ms. A wait of the
-    // system, like pumpPending.
+    // Pumps, waiting between rounds for input, a post or the next timer, until done() holds
+    // (true) or quit (false). done is checked after every round, and at least every 100 ms for a
+    // condition that another thread makes true without posting. A wait of the system, like
+    // pumpPending.
     bool pumpUntil(const std::function<bool()>& done);
-    // Waits up to 10 ms for input, a post or the next timer (without running them).
+    // Waits for input, a post or the next timer (without running them), at most 100 ms.
     void waitForInput() { idle(); }
+
+    // Off the user-interface thread: blocks until met() holds there, asked on that thread once at
+    // once and then after every round of the loop (posted calls, timers, native input). False when
+    // the loop quit or the deadline passed first; met is not asked again after the return.
+    using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+    bool awaitOnUiThread(std::function<bool()> met, Deadline deadline = std::nullopt);
+    // Off the user-interface thread: blocks until ready() or quit (true when ready). ready is asked
+    // under the loop's lock, again after every call the loop has run and on quit.
+    bool awaitCall(const std::function<bool()>& ready);
     // The modal run of a dialog: pumps until done() or quit, translating keys for the dialog.
     bool runModal(Dialog* dialog, const std::function<bool()>& done);
 
@@ -136,6 +154,8 @@ public:
     Backend* backend() const { return backend_; }
     // Waits up to ms for a post (what a backend without native input does).
     void waitForPost(uint32_t ms);
+    // Waits up to ms for a posted view change (what such a backend does in paintFor).
+    void waitForView(uint32_t ms);
 
 private:
     struct Timer {
@@ -145,6 +165,14 @@ private:
         uint32_t due;  // on the wrapping millisecond tick of plat::clock()
     };
     class Scope;
+    struct Watch {
+        std::function<bool()> met;
+        bool checking = false;
+        bool cancelled = false;
+        bool met_ = false;
+    };
+    void checkWatches();
+    void signalSettled();
     void runDueTimers();
     void idle();
     bool pumpOnce();
@@ -152,7 +180,18 @@ private:
 
     mutable std::mutex lock_;
     std::condition_variable posted_;
-    std::deque<std::function<void()>> queue_;
+    // Signalled after each round that ran something and on quit, for the threads that wait on
+    // the loop (sent calls, watches).
+    std::condition_variable settled_;
+    std::vector<std::shared_ptr<Watch>> watches_;
+    struct Posted {
+        std::function<void()> fn;
+        bool view = false;
+    };
+    void enqueue(Posted posted);
+    void runViews();
+    std::deque<Posted> queue_;
+    size_t queuedViews_ = 0;
     std::vector<Timer> timers_;
     std::thread::id uiThread_;
     bool bound_ = false;
@@ -167,12 +206,14 @@ EventLoop& loop();
 
 template <class R>
 R SentCall<R>::wait(EventLoop& loop) {
-    while (future_.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    auto ready = [this] { return future_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    if (!loop.awaitCall(ready)) {
         int pending = kPending;
-        if (loop.quitting() && state_.compare_exchange_strong(pending, kDropped)) {
+        if (state_.compare_exchange_strong(pending, kDropped)) {
             return R();
         }
     }
+    // A call that began before the quit runs to its end.
     return future_.get();
 }
 

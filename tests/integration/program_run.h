@@ -27,9 +27,10 @@ protected:
 
     // Runs the program in the test's folder with the operator script and the program's arguments;
     // its output and exit code.
+    // settings: more variables, which override those the run sets ("TXK461_UI=fltk ...").
     std::pair<std::string, int> runProgram(const char* program, const std::string& script, int drives,
-                                           const std::string& arguments = "") {
-        FILE* pipe = popen(commandFor(program, script, drives, arguments).c_str(), "r");
+                                           const std::string& arguments = "", const std::string& settings = "") {
+        FILE* pipe = popen(commandFor(program, script, drives, arguments, settings).c_str(), "r");
         std::string out;
         char buffer[4096];
         for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
@@ -40,11 +41,12 @@ protected:
     // The shell command that runs the program (as the shell's own process) in the test's folder
     // with the operator script, its output and errors together.
     std::string commandFor(const char* program, const std::string& script, int drives,
-                           const std::string& arguments) {
+                           const std::string& arguments, const std::string& settings = "") {
         std::ofstream(dir_ / "operator.txt") << script;
         return "cd '" + dir_.string() + "' && TMPDIR='" + dir_.string() + "' TXK461_DEVICES='emulator:" +
                (dir_ / "drives").string() + ":" + std::to_string(drives) +
-               "' TXK461_UI=headless TXK461_OPERATOR=operator.txt exec '" + program + "' " + arguments + " 2>&1";
+               "' TXK461_UI=headless TXK461_TRACE=all TXK461_OPERATOR=operator.txt " + settings + " exec '" +
+               program + "' " + arguments + " 2>&1";
     }
 
     // The lines of the log files (LOGFILE or QCLOGFILE) the programs wrote into the report folder.
@@ -58,6 +60,14 @@ protected:
             for (std::string line; std::getline(in, line);) lines.push_back(line);
         }
         return lines;
+    }
+
+    // The last line of a program's output.
+    static std::string lastLine(const std::string& out) {
+        const size_t end = out.find_last_not_of('\n');
+        if (end == std::string::npos) return "";
+        const size_t begin = out.rfind('\n', end);
+        return out.substr(begin == std::string::npos ? 0 : begin + 1, end + 1 - (begin == std::string::npos ? 0 : begin + 1));
     }
 
     std::optional<txktest::TempFolder> temp_;

@@ -20,10 +20,17 @@ protected:
     void produce() {
         auto [out, code] = runProgram(TXK_PROGRAM_W5, kStart, kDrives, "'INI:.\\production.ini'");
         ASSERT_EQ(code, 0) << out;
+        // a preformat job and a test job per drive
+        EXPECT_EQ(lastLine(out), "run passed: " + std::to_string(2 * kDrives) + " jobs passed") << out;
     }
-    void check() {
+    // failures: the jobs expected to fail.
+    void check(int failures = 0) {
         auto [out, code] = runProgram(TXK_PROGRAM_W6, kStart, kDrives, "'INI:.\\qc.ini'");
-        ASSERT_EQ(code, 0) << out;
+        ASSERT_EQ(code, failures ? 1 : 0) << out;
+        EXPECT_EQ(lastLine(out), failures ? "run failed: " + std::to_string(failures) + " of " +
+                                                std::to_string(kDrives) + " jobs failed"
+                                          : "run passed: " + std::to_string(kDrives) + " jobs passed")
+            << out;
     }
 };
 
@@ -59,7 +66,7 @@ TEST_F(SampleRunTest, DrivesBuiltOnceAreBuiltAgainAndStillPassQc) {
 }
 
 TEST_F(SampleRunTest, QcFailsEveryDriveProductionNeverBuilt) {
-    check();
+    check(kDrives);
     const std::vector<std::string> lines = logLines("QCLOGFILE");
     EXPECT_EQ(lines.size(), static_cast<size_t>(kDrives));
     EXPECT_EQ(CountWith(lines, "Status: Fail ("), kDrives);

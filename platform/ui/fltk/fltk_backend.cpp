@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Item.H>
+#include <X11/Xlib.h>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/fltk/dialog_window.h"
@@ -9,9 +10,46 @@
 
 namespace plat::ui::fltk {
 
+namespace {
+
+// While set, the windows repaint but take no input: what the operator does meanwhile is dropped.
+bool inputHeld = false;
+
+bool isInput(int event) {
+    switch (event) {
+    case FL_PUSH:
+    case FL_RELEASE:
+    case FL_DRAG:
+    case FL_MOVE:
+    case FL_ENTER:
+    case FL_LEAVE:
+    case FL_MOUSEWHEEL:
+    case FL_KEYDOWN:
+    case FL_KEYUP:
+    case FL_SHORTCUT:
+    case FL_CLOSE:
+    case FL_PASTE:
+    case FL_DND_ENTER:
+    case FL_DND_DRAG:
+    case FL_DND_LEAVE:
+    case FL_DND_RELEASE: return true;
+    default: return false;
+    }
+}
+
+int dispatch(int event, Fl_Window* window) {
+    if (inputHeld && isInput(event)) {
+        return 0;
+    }
+    return Fl::handle_(event, window);
+}
+
+}  // namespace
+
 FltkBackend::FltkBackend() {
     Fl::lock();  // lets other threads wake the loop with Fl::awake
     Fl::visual(FL_DOUBLE | FL_RGB);
+    Fl::event_dispatch(dispatch);
 }
 
 FltkBackend::~FltkBackend() {
@@ -55,6 +93,12 @@ void FltkBackend::waitEvents(uint32_t ms) { Fl::wait(ms / 1000.0); }
 
 void FltkBackend::wake() { Fl::awake(); }
 
+void FltkBackend::waitPainting(uint32_t ms) {
+    inputHeld = true;
+    Fl::wait(ms / 1000.0);
+    inputHeld = false;
+}
+
 Size FltkBackend::screenSize() {
     int x, y, w, h;
     Fl::screen_work_area(x, y, w, h);
@@ -83,6 +127,15 @@ int FltkBackend::trackPopupMenu(Dialog& owner, const std::vector<MenuItem>& item
     Fl_Group::current(nullptr);
     const Fl_Menu_Item* chosen = menu.front().popup(it->second->x() + at.x, it->second->y() + at.y);
     return chosen ? static_cast<int>(reinterpret_cast<intptr_t>(chosen->user_data_)) : 0;
+}
+
+bool displayAvailable() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    XCloseDisplay(display);
+    return true;
 }
 
 FltkBackend& install() {

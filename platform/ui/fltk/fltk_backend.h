@@ -22,6 +22,7 @@ public:
     void invalidate(Control& control) override;
     void waitEvents(uint32_t ms) override;
     void wake() override;
+    void waitPainting(uint32_t ms) override;
     Size screenSize() override;
     int captionHeight() override { return 22; }
     int trackPopupMenu(Dialog& owner, const std::vector<MenuItem>& items, Point at) override;
@@ -29,6 +30,9 @@ public:
 private:
     std::map<Dialog*, std::unique_ptr<DialogWindow>> windows_;
 };
+
+// Whether a display can be opened (FLTK ends the program when it cannot).
+bool displayAvailable();
 
 // Installs an FLTK backend for the process, with message boxes shown through it.
 FltkBackend& install();

@@ -36,8 +36,8 @@ HeadlessBackend::~HeadlessBackend() {
     }
 }
 
-void HeadlessBackend::print(const std::string& line) {
-    if (options_.trace) {
+void HeadlessBackend::print(bool shown, const std::string& line) {
+    if (shown) {
         *out_ << line << '\n' << std::flush;
     }
 }
@@ -51,7 +51,7 @@ void HeadlessBackend::opened(Dialog& dialog) {
     line += box->title();
     line += "] ";
     line += oneLine(box->text());
-    print(line);
+    print(options_.trace || options_.traceBoxes, line);
     std::lock_guard<std::mutex> guard(lock_);
     openBoxes_.emplace_back(box, boxes_.size());
     boxes_.push_back({box->text(), box->title(), box->style(), 0});
@@ -80,17 +80,19 @@ void HeadlessBackend::closing(Dialog& dialog) {
 
 void HeadlessBackend::textChanged(Control& control) {
     if (!control.traceName().empty()) {
-        print(control.traceName() + ": " + oneLine(control.text()));
+        print(options_.trace, control.traceName() + ": " + oneLine(control.text()));
     }
 }
 
 void HeadlessBackend::lineAdded(Control& control, const std::string& line) {
     if (!control.traceName().empty()) {
-        print(control.traceName() + ": " + line);
+        print(options_.trace, control.traceName() + ": " + line);
     }
 }
 
 void HeadlessBackend::waitEvents(uint32_t ms) { loop().waitForPost(ms); }
+
+void HeadlessBackend::waitPainting(uint32_t ms) { loop().waitForView(ms); }
 
 int HeadlessBackend::trackPopupMenu(Dialog&, const std::vector<MenuItem>&, Point) {
     std::lock_guard<std::mutex> guard(lock_);
@@ -121,7 +123,9 @@ void HeadlessBackend::chooseNextPopup(int command) {
 
 HeadlessBackend& installFromSettings() {
     HeadlessBackend::Options options;
-    options.trace = plat::setting("UI", "fltk") == "headless";
+    const bool headless = plat::setting("UI", "fltk") == "headless";
+    options.trace = headless && plat::setting("Trace", "progress") == "all";
+    options.traceBoxes = headless;
     options.autoAnswer = true;
     static std::unique_ptr<HeadlessBackend> instance;
     instance = std::make_unique<HeadlessBackend>(options);

@@ -24,7 +24,10 @@ struct MessageBoxRecord {
 class HeadlessBackend : public Backend {
 public:
     struct Options {
+        // Prints each text change of a traced control and each line added to a traced list.
         bool trace = false;
+        // Prints each message box as it opens.
+        bool traceBoxes = false;
         // A message box without a queued answer answers at once as an unasked box does, instead
         // of staying open until something clicks it.
         bool autoAnswer = false;
@@ -43,6 +46,7 @@ public:
     void lineAdded(Control& control, const std::string& line) override;
     void waitEvents(uint32_t ms) override;
     void wake() override {}
+    void waitPainting(uint32_t ms) override;
     Size screenSize() override { return options_.screen; }
     int captionHeight() override { return 18; }
     int trackPopupMenu(Dialog& owner, const std::vector<MenuItem>& items, Point at) override;
@@ -57,7 +61,7 @@ public:
     void chooseNextPopup(int command);
 
 private:
-    void print(const std::string& line);
+    void print(bool shown, const std::string& line);
 
     Options options_;
     std::ostream* out_;
@@ -68,8 +72,9 @@ private:
     int popupChoice_ = 0;
 };
 
-// Makes a backend from the platform settings (tracing when UI=headless; message boxes answered
-// at once) and installs it for the process.
+// Makes a backend from the platform settings (with UI=headless it prints the message boxes, and
+// with Trace=all every change too; message boxes answered at once) and installs it for the
+// process.
 HeadlessBackend& installFromSettings();
 
 }  // namespace plat::ui::headless

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -19,37 +19,14 @@ namespace plat::ui::headless {
 
 namespace {
 
-// How often the operator looks again at what it waits for.
-constexpr auto kLookAgain = std::chrono::milliseconds(10);
+using std::chrono::steady_clock;
 
-// Runs fn at the next pump of the user-interface thread and gives its answer; nothing once the
-// loop has quit.
-template <class F>
-auto onUiThread(F fn) -> std::optional<decltype(fn())> {
-    using R = decltype(fn());
-    auto task = std::make_shared<std::packaged_task<R()>>(std::move(fn));
-    std::future<R> answer = task->get_future();
-    loop().post([task] { (*task)(); });
-    while (answer.wait_for(kLookAgain) == std::future_status::timeout) {
-        if (loop().quitting()) {
-            return std::nullopt;
-        }
-    }
-    return answer.get();
-}
+// How long the operator gives a program that no longer pumps to say what it is doing.
+constexpr auto kDescribeLimit = std::chrono::seconds(2);
 
-// Asks pass on the user-interface thread until it holds; false when the loop quit first.
-bool waitUntil(const std::function<bool()>& pass) {
-    for (;;) {
-        std::optional<bool> done = onUiThread(pass);
-        if (!done) {
-            return false;
-        }
-        if (*done) {
-            return true;
-        }
-        std::this_thread::sleep_for(kLookAgain);
-    }
+EventLoop::Deadline deadlineAfter(std::optional<int> limitMs) {
+    if (!limitMs) return std::nullopt;
+    return steady_clock::now() + std::chrono::milliseconds(*limitMs);
 }
 
 MessageBoxDialog* openMessageBox() {
@@ -69,11 +46,23 @@ std::optional<int> answerCode(const std::string& word) {
     return std::nullopt;
 }
 
+bool isNumber(const std::string& word, size_t maxDigits) {
+    return !word.empty() && word.size() <= maxDigits && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // "all" is -1; a drive number 0-99; nothing for anything else.
 std::optional<int> driveWord(const std::string& word) {
     if (word.empty() || word == "all") return -1;
-    if (word.size() > 2 || word.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    if (!isNumber(word, 2)) return std::nullopt;
     return std::atoi(word.c_str());
+}
+
+// No word: no limit; a number of milliseconds; false for anything else.
+bool limitWord(const std::string& word, std::optional<int>& limitMs) {
+    if (word.empty()) return true;
+    if (!isNumber(word, 9)) return false;
+    limitMs = std::atoi(word.c_str());
+    return true;
 }
 
 }  // namespace
@@ -83,13 +72,17 @@ OperatorScript::OperatorScript(std::vector<std::string> lines, OperatorHooks hoo
 
 OperatorScript::~OperatorScript() { join(); }
 
-std::vector<std::string> OperatorScript::readFile(const std::string& path) {
-    std::vector<std::string> lines;
+std::optional<std::vector<std::string>> OperatorScript::readFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
     std::ifstream in(path);
+    if (!in) return std::nullopt;
+    std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
+    if (in.bad()) return std::nullopt;
     return lines;
 }
 
@@ -106,38 +99,46 @@ void OperatorScript::run() {
         const std::string& line = lines_[n];
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
+        current_ = "line " + std::to_string(n + 1) + ": " + line.substr(first);
         say(line.substr(first));
-        if (!runLine(line)) say("line " + std::to_string(n + 1) + " not carried out: " + line.substr(first));
+        if (!runLine(line) && !gaveUp_) {
+            ++notCarriedOut_;
+            say("line " + std::to_string(n + 1) + " not carried out: " + line.substr(first));
+        }
     }
+    if (!loop().quitting()) finish();
 }
 
 bool OperatorScript::runLine(const std::string& line) {
     std::istringstream words(line);
-    std::string verb, a, b;
-    words >> verb >> a >> b;
+    std::string verb, a, b, rest;
+    words >> verb >> a >> b >> rest;
+    if (!rest.empty()) return false;
     if (verb == "click") {
-        const bool number = !a.empty() && a.size() <= 5 && a.find_first_not_of("0123456789") == std::string::npos;
-        return number && click(std::atoi(a.c_str()));
+        return b.empty() && isNumber(a, 5) && click(std::atoi(a.c_str()));
     }
     if (verb == "answer") {
         const std::optional<int> code = answerCode(a);
-        return code && answer(*code);
+        return b.empty() && code && answer(*code);
     }
     if (verb == "replug") {
         const std::optional<int> drive = driveWord(a);
-        return drive && hooks_.replug && hooks_.replug(*drive);
+        return b.empty() && drive && hooks_.replug && hooks_.replug(*drive);
     }
     if (verb == "writeprotect" && (a == "on" || a == "off")) {
         const std::optional<int> drive = driveWord(b);
         return drive && hooks_.writeProtect && hooks_.writeProtect(*drive, a == "on");
     }
-    if (verb == "wait" && a == "idle") return waitIdle();
-    if (verb == "wait" && a == "box") return waitBox();
-    if (verb == "wait" && !a.empty() && a.size() <= 7 && a.find_first_not_of("0123456789") == std::string::npos) {
+    if (verb == "wait" && (a == "idle" || a == "box")) {
+        std::optional<int> limitMs;
+        if (!limitWord(b, limitMs)) return false;
+        return a == "idle" ? waitIdle(limitMs) : waitBox(limitMs);
+    }
+    if (verb == "wait" && b.empty() && isNumber(a, 7)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(a.c_str())));
         return true;
     }
-    if (verb == "quit") {
+    if (verb == "quit" && a.empty()) {
         loop().quit(0);
         return true;
     }
@@ -148,59 +149,97 @@ bool OperatorScript::runLine(const std::string& line) {
 // first); what the click starts runs on the user-interface thread after the operator has gone on
 // to its next line. An id that no open window has is not clicked.
 bool OperatorScript::click(int id) {
-    Dialog* target = nullptr;
-    bool known = true;
-    const bool ready = waitUntil([&] {
+    bool clicked = false;
+    const bool settled = loop().awaitOnUiThread([&] {
         auto open = Dialog::openDialogs();
         if (open.empty()) return false;  // the program's window is not open yet
         for (auto it = open.rbegin(); it != open.rend(); ++it) {
-            if ((*it)->item(id) != nullptr) {
-                target = *it;
-                return target->acceptsInput();
-            }
+            Dialog* target = *it;
+            if (target->item(id) == nullptr) continue;
+            if (!target->acceptsInput()) return false;
+            Control* c = target->item(id);
+            clicked = c->isVisible() && c->isEnabled();
+            if (clicked) target->postToSelf([target, id] { headless::click(*target, id); });
+            return true;
         }
-        known = false;
-        return true;
+        return true;  // no open window has it
     });
-    if (!ready || !known) return false;
-    auto clicked = std::make_shared<std::promise<bool>>();
-    std::future<bool> done = clicked->get_future();
-    target->postToSelf([target, id, clicked] {
-        Control* c = target->item(id);
-        const bool takes = c && target->acceptsInput() && c->isVisible() && c->isEnabled();
-        clicked->set_value(takes);
-        if (takes) headless::click(*target, id);
-    });
-    while (done.wait_for(kLookAgain) == std::future_status::timeout) {
-        if (loop().quitting()) return false;
-    }
-    return done.get();
+    return settled && clicked;
 }
 
 // A program that has become idle without asking has nothing to answer: the line is not carried
 // out, and the script goes on.
 bool OperatorScript::answer(int code) {
-    if (!waitBox()) return false;
-    std::optional<bool> answered = onUiThread([code] {
-        MessageBoxDialog* box = openMessageBox();
-        if (box == nullptr) return false;
-        box->endDialog(code);
+    if (!waitBox(std::nullopt)) return false;
+    bool answered = false;
+    loop().awaitOnUiThread([&] {
+        if (MessageBoxDialog* box = openMessageBox()) {
+            box->endDialog(code);
+            answered = true;
+        }
         return true;
     });
-    return answered.value_or(false);
+    return answered;
 }
 
-bool OperatorScript::waitBox() {
+bool OperatorScript::waitBox(std::optional<int> limitMs) {
     bool asked = false;
-    const bool done = waitUntil([&] {
-        asked = openMessageBox() != nullptr;
-        return asked || (hooks_.idle && hooks_.idle());
-    });
-    return done && asked;
+    const bool met = loop().awaitOnUiThread(
+        [&] {
+            asked = openMessageBox() != nullptr;
+            return asked || (hooks_.idle && hooks_.idle());
+        },
+        deadlineAfter(limitMs));
+    if (!met && limitMs && !loop().quitting()) giveUp("the limit of " + std::to_string(*limitMs) + " ms passed");
+    return met && asked;
 }
 
-bool OperatorScript::waitIdle() {
-    return waitUntil([this] { return openMessageBox() == nullptr && (!hooks_.idle || hooks_.idle()); });
+bool OperatorScript::waitIdle(std::optional<int> limitMs) {
+    const bool met = loop().awaitOnUiThread(
+        [this] { return openMessageBox() == nullptr && (!hooks_.idle || hooks_.idle()); }, deadlineAfter(limitMs));
+    if (!met && limitMs && !loop().quitting()) giveUp("the limit of " + std::to_string(*limitMs) + " ms passed");
+    return met;
+}
+
+// Out of lines: the program ends once it has nothing going. A message box left open has nobody
+// to answer it.
+void OperatorScript::finish() {
+    bool boxOpen = false;
+    const bool settled = loop().awaitOnUiThread([&] {
+        boxOpen = openMessageBox() != nullptr;
+        return boxOpen || !hooks_.idle || hooks_.idle();
+    });
+    if (!settled) return;
+    current_ = "the end of the script";
+    if (boxOpen) {
+        giveUp("no line is left to answer the message box");
+        return;
+    }
+    say("the script has ended");
+    loop().quit(0);
+}
+
+// Says what the program was doing when the operator gave up on it, and ends the program.
+void OperatorScript::giveUp(const std::string& why) {
+    std::string doing = "it does not answer";
+    loop().awaitOnUiThread(
+        [&] {
+            if (MessageBoxDialog* box = openMessageBox()) {
+                Control* text = box->item(MessageBoxDialog::kTextId);
+                std::string shown = text ? text->text() : std::string();
+                for (char& c : shown) if (c == '\n' || c == '\r') c = ' ';
+                doing = "a message box is open: \"" + shown + "\"";
+            } else if (hooks_.idle && !hooks_.idle()) {
+                doing = "a run is going";
+            } else {
+                doing = "it is idle";
+            }
+            return true;
+        },
+        steady_clock::now() + kDescribeLimit);
+    gaveUp_ = true;
+    say(current_ + ": " + why + "; " + doing);
+    loop().quit(1);
 }
 
 }  // namespace plat::ui::headless

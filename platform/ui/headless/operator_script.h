@@ -10,19 +10,22 @@
 //   replug all|<n>          pulls and plugs again emulated drive n (0-based), or every drive
 //   writeprotect on|off [all|<n>]
 //                           sets the write-protect switch of drive n or of every drive (default)
-//   wait idle               waits until the program is idle (no run going, no message box open)
-//   wait box                waits until a message box is open (to act before answering it; not
+//   wait idle [<limit ms>]  waits until the program is idle (no run going, no message box open)
+//   wait box [<limit ms>]   waits until a message box is open (to act before answering it; not
 //                           carried out when the program becomes idle without asking)
 //   wait <ms>               waits that many milliseconds
 //   quit                    ends the program
 //
-// A line that is none of these is reported and skipped; nothing in a script does more than these
-// actions.
+// A wait whose limit passes says what it was still waiting for and ends the program. A line that
+// is none of these is reported and skipped; nothing in a script does more than these actions. A
+// script that runs out without quit ends the program once it is idle; when a message box is open
+// then, nobody is left to answer it: that is reported and the program ends too.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,26 +47,36 @@ public:
     OperatorScript(const OperatorScript&) = delete;
     OperatorScript& operator=(const OperatorScript&) = delete;
 
-    // The lines of a script file; empty when the file does not open.
-    static std::vector<std::string> readFile(const std::string& path);
+    // The lines of a script file; nothing when it is not a file that reads.
+    static std::optional<std::vector<std::string>> readFile(const std::string& path);
 
     void start();
     // Waits until the script has run out or the loop quit.
     void join();
+
+    // What went wrong, once joined: lines not carried out, and whether the script ended the
+    // program because a wait's limit passed or a message box was left open.
+    int linesNotCarriedOut() const { return notCarriedOut_; }
+    bool gaveUp() const { return gaveUp_; }
 
 private:
     void run();
     bool runLine(const std::string& line);
     bool click(int id);
     bool answer(int code);
-    bool waitBox();
-    bool waitIdle();
+    bool waitBox(std::optional<int> limitMs);
+    bool waitIdle(std::optional<int> limitMs);
+    void finish();
+    void giveUp(const std::string& why);
     void say(const std::string& text);
 
     std::vector<std::string> lines_;
     OperatorHooks hooks_;
     std::ostream& out_;
     std::thread thread_;
+    std::string current_;
+    std::atomic<int> notCarriedOut_{0};
+    std::atomic<bool> gaveUp_{false};
 };
 
 }  // namespace plat::ui::headless

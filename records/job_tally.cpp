@@ -1,0 +1,3 @@
+#include "records/job_tally.h"
+
+TJobTally JobTally;

@@ -1,0 +1,68 @@
+#include "variant/platform_settings.h"
+
+#include <ostream>
+
+#include "platform/storage/storage.h"
+#include "platform/sys/settings.h"
+
+namespace {
+
+struct SettingInfo {
+    const char* key;
+    const char* accepts;  // what the check and the usage say it takes
+    const char* fallback;
+    const char* meaning;
+    bool (*known)(const std::string& value);  // nullptr: any text
+};
+
+bool oneOf(const std::string& value, std::initializer_list<const char*> words) {
+    for (const char* w : words) {
+        if (value == w) return true;
+    }
+    return false;
+}
+
+const SettingInfo kSettings[] = {
+    {"Devices", "\"sg\" or \"emulator:<folder>:<count>\" (count 0-32)", "sg",
+     "the drives: real USB drives through SG_IO, or emulated drives kept in a folder",
+     [](const std::string& v) { return plat::storage::parseDevicesSetting(v).has_value(); }},
+    {"UI", "\"fltk\" or \"headless\"", "fltk", "the window on a display, or none (prints what the window shows)",
+     [](const std::string& v) { return oneOf(v, {"fltk", "headless"}); }},
+    {"Operator", "a file of operator actions", "", "a scripted run (UI=headless): the actions of the script file",
+     nullptr},
+    {"Trace", "\"progress\" or \"all\"", "progress",
+     "what a headless run prints: its progress, or every slot-box change and list line as well",
+     [](const std::string& v) { return oneOf(v, {"progress", "all"}); }},
+    {"Workgroup", "a name", "WORKGROUP", "the computer's workgroup", nullptr},
+    {"DevicePassword", "a text", "(built in)", "the password the lock test sets on a drive and clears again",
+     nullptr},
+    {"DebugLog", "\"0\" or \"1\"", "0", "1: developer trace lines on standard error",
+     [](const std::string& v) { return oneOf(v, {"0", "1"}); }},
+};
+
+}  // namespace
+
+void PrintUsage(std::ostream& out, const std::string& program) {
+    out << "Usage: " << program << " [INI:<parameter file>]\n"
+        << "  INI:<file>   uses this parameter file and hides the parameter-file list\n"
+        << "  -h, --help   prints this text\n\n"
+        << "Settings: section [" << plat::kSettingsSection << "] of " << plat::kSettingsFile
+        << " in the working folder; each variable overrides its key.\n";
+    for (const SettingInfo& s : kSettings) {
+        out << "  " << s.key << " (" << plat::settingEnvName(s.key) << "): " << s.accepts;
+        if (*s.fallback) out << ", default " << s.fallback;
+        out << "\n      " << s.meaning << '\n';
+    }
+}
+
+std::optional<std::string> RefusedSetting() {
+    for (const SettingInfo& s : kSettings) {
+        if (s.known == nullptr) continue;
+        const std::string value = plat::setting(s.key, s.fallback);
+        if (!s.known(value)) {
+            return std::string("setting ") + s.key + " (" + plat::settingEnvName(s.key) + ") is \"" + value +
+                   "\": it takes " + s.accepts;
+        }
+    }
+    return std::nullopt;
+}
