@@ -1,4 +1,6 @@
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -124,4 +126,56 @@ TEST_F(EventLoopTest, AfterQuitASynchronousCallFromAWorkerIsDroppedInsteadOfWait
     loop().resetQuit();
     loop().pumpPending();
     EXPECT_EQ(ran, 0);
+}
+
+// Another thread waits for a state of the user-interface thread: it wakes on the round that
+// makes it true, gives up at its deadline, and is let go by a quit.
+TEST_F(EventLoopTest, AWaitOnTheUserInterfaceThreadEndsWithTheRoundThatMeetsIt) {
+    int rounds = 0;
+    std::atomic<int> result{-1};
+    std::thread waiter([&] { result = loop().awaitOnUiThread([&] { return ++rounds >= 3; }) ? 1 : 0; });
+    while (result == -1) {
+        loop().post([] {});
+        loop().pumpPending();
+    }
+    waiter.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(rounds, 3);  // not asked again once met
+
+    struct Case {
+        const char* title;
+        bool quit;
+    };
+    for (const Case& c : {Case{"deadline", false}, Case{"quit", true}}) {
+        SCOPED_TRACE(c.title);
+        std::atomic<int> met{-1};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.quit ? 60000 : 50);
+        std::thread never([&] { met = loop().awaitOnUiThread([] { return false; }, deadline) ? 1 : 0; });
+        if (c.quit) loop().quit();
+        while (met == -1) loop().pumpPending();
+        never.join();
+        EXPECT_EQ(met, 0);
+        loop().resetQuit();
+    }
+}
+
+// During a pause the posted view changes run in their order; every other post and the timers
+// wait for the next pump, and the pause lasts its time.
+TEST_F(EventLoopTest, APauseShowsTheViewChangesAndHandlesNothingElse) {
+    std::vector<std::string> ran;
+    TimerLog timers;
+    loop().setTimer(&timers, 7, 10);
+    loop().post([&] { ran.push_back("click"); });
+    loop().postView([&] { ran.push_back("text 1"); });
+    std::thread worker([&] { loop().postView([&] { ran.push_back("text 2"); }); });
+    worker.join();
+    const uint32_t start = clock_.tickMs();
+    loop().paintFor(200);
+    EXPECT_EQ(clock_.tickMs() - start, 200u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"text 1", "text 2"}));
+    EXPECT_TRUE(timers.fired.empty());
+    loop().pumpPending();
+    EXPECT_EQ(ran, (std::vector<std::string>{"text 1", "text 2", "click"}));
+    EXPECT_EQ(timers.fired.size(), 1u);
+    loop().killTimers(&timers);
 }
