@@ -27,4 +27,18 @@ inline std::string pixelAt(const std::string& png, int x, int y) {
     return out;
 }
 
+// How many pixels differ between two screenshots; -1 when they cannot be compared.
+inline int differingPixels(const std::string& a, const std::string& b) {
+    std::string command = "compare -metric AE '" + a + "' '" + b + "' null: 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[64];
+        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    char* end = nullptr;
+    const long count = std::strtol(out.c_str(), &end, 10);
+    return end == out.c_str() ? -1 : static_cast<int>(count);
+}
+
 }  // namespace guitest

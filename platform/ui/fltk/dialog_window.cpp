@@ -118,8 +118,12 @@ void DialogWindow::closeCallback(Fl_Widget*, void* data) {
     dialog->postToSelf([dialog] { dialog->onClose(); });
 }
 
+// A redraw of some controls only (FL_DAMAGE_CHILD) leaves the background alone: FLTK then draws
+// only the damaged controls, and a background painted over the damaged area would wipe out any
+// control that shares it without being damaged (a hidden control lying over a visible one, as the
+// hidden Settings button lies over Eject, damages that area whenever it is enabled or disabled).
 void DialogWindow::draw() {
-    {
+    if (damage() & ~FL_DAMAGE_CHILD) {
         FltkPainter painter(0, 0, w(), h());
         dialog_.paintBackground(painter);
     }
