@@ -72,7 +72,7 @@ void CTXK461MPDlg::addTemplateControls() {
     add(StartButton, IDC_START, {430, 261, 60, 37}, "Start", ws::TabStop);
     add(qcBox_, IDC_QC, {501, 209, 38, 11}, "QC", bs::AutoCheckBox | bs::LeftText);
     add(infoGroup_, IDC_INFO_GROUP, {431, 7, 179, 198}, "", bs::GroupBox);
-    add(InfoList, IDC_INFO_LIST, {436, 17, 166, 183}, "", ws::Border | ws::VScroll | lbs::NoIntegralHeight);
+    add(InfoList, IDC_INFO_LIST, {436, 17, 166, 183}, "", ws::Border | ws::VScroll | ws::HScroll | lbs::NoIntegralHeight);
     InfoList.setTraceName("info");
     add(ReportButton, IDC_REPORT, {493, 261, 60, 37}, "Report");
     add(ParameterCombo, IDC_PARAMETER_COMBO, {431, 223, 108, 93}, "",

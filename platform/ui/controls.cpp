@@ -223,6 +223,7 @@ void ListBox::resetContent() {
         items_.clear();
         selection_ = -1;
         top_ = 0;
+        left_ = 0;
         invalidate();
     });
 }
@@ -268,7 +269,22 @@ void ListBox::setCurrentSelection(int index) {
 
 int ListBox::topIndex() const { return top_; }
 
-int ListBox::visibleLines() const { return std::max(1, (clientRect().height() - 4) / std::max(1, font().height)); }
+int ListBox::linesFitting(int height) const { return std::max(1, (height - 4) / std::max(1, font().height)); }
+
+int ListBox::visibleLines() const {
+    return linesFitting(clientRect().height() - (hScrollShown() ? kScrollWidth : 0));
+}
+
+// The horizontal bar shows while the widest line is wider than the space beside the vertical bar
+// (taken as shown when the lines do not fit even without a horizontal bar).
+bool ListBox::hScrollShown() const {
+    if (!(style() & ws::HScroll)) {
+        return false;
+    }
+    const Rect r = clientRect();
+    const bool vertical = (style() & ws::VScroll) && static_cast<int>(items_.size()) > linesFitting(r.height());
+    return extent_ > r.width() - 4 - (vertical ? kScrollWidth : 0);
+}
 
 // The vertical scroll bar shows while the list has more lines than it can show.
 std::optional<Rect> ListBox::scrollBar() const {
@@ -276,7 +292,16 @@ std::optional<Rect> ListBox::scrollBar() const {
     if (!(style() & ws::VScroll) || static_cast<int>(items_.size()) <= visibleLines()) {
         return std::nullopt;
     }
-    return Rect{r.right - 2 - kScrollWidth, 2, r.right - 2, r.bottom - 2};
+    return Rect{r.right - 2 - kScrollWidth, 2, r.right - 2, r.bottom - 2 - (hScrollShown() ? kScrollWidth : 0)};
+}
+
+std::optional<Rect> ListBox::hScrollBar() const {
+    if (!hScrollShown()) {
+        return std::nullopt;
+    }
+    const Rect r = clientRect();
+    const auto vertical = scrollBar();
+    return Rect{2, r.bottom - 2 - kScrollWidth, vertical ? vertical->left : r.right - 2, r.bottom - 2};
 }
 
 Rect ListBox::scrollThumb(const Rect& bar) const {
@@ -286,6 +311,24 @@ Rect ListBox::scrollThumb(const Rect& bar) const {
     int height = std::max(8, track.height() * visibleLines() / std::max(1, lines));
     int top = track.top + (track.height() - height) * top_ / maxTop;
     return {track.left, top, track.right, top + height};
+}
+
+Rect ListBox::hScrollThumb(const Rect& bar) const {
+    Rect track{bar.left + kScrollWidth, bar.top, bar.right - kScrollWidth, bar.bottom};
+    int width = std::max(8, track.width() * bar.width() / std::max(1, extent_));
+    int left = track.left + (track.width() - width) * left_ / std::max(1, maxLeft());
+    return {left, track.top, left + width, track.bottom};
+}
+
+int ListBox::maxLeft() const {
+    const auto vertical = scrollBar();
+    const int shown = (vertical ? vertical->left : clientRect().right - 2) - 2;
+    return std::max(0, extent_ - shown);
+}
+
+void ListBox::scrollHorizontally(int pixels) {
+    left_ = std::clamp(left_ + pixels, 0, maxLeft());
+    invalidate();
 }
 
 void ListBox::paintScrollBar(Painter& p, const Rect& bar) {
@@ -303,26 +346,57 @@ void ListBox::paintScrollBar(Painter& p, const Rect& bar) {
     }
 }
 
+void ListBox::paintHScrollBar(Painter& p, const Rect& bar) {
+    p.fill(bar, sysColor(SysColor::Light3D));
+    Rect left{bar.left, bar.top, bar.left + kScrollWidth, bar.bottom};
+    Rect right{bar.right - kScrollWidth, bar.top, bar.right, bar.bottom};
+    for (const Rect& box : {left, right, hScrollThumb(bar)}) {
+        p.fill(box, sysColor(SysColor::BtnFace));
+        p.frame3d(box, sysColor(SysColor::BtnHighlight), sysColor(SysColor::DarkShadow3D));
+    }
+    int cy = bar.top + kScrollWidth / 2;
+    for (int d = 0; d < 4; ++d) {
+        p.line({left.left + 6 + d, cy - d}, {left.left + 6 + d, cy + d + 1}, sysColor(SysColor::BtnText));
+        p.line({right.right - 6 - d, cy - d}, {right.right - 6 - d, cy + d + 1}, sysColor(SysColor::BtnText));
+    }
+}
+
 void ListBox::paint(Painter& p) {
     Rect r = clientRect();
     p.setFont(font());
+    extent_ = 0;
+    for (const std::string& item : items_) {
+        extent_ = std::max(extent_, p.textWidth(item) + 4);
+    }
+    left_ = std::clamp(left_, 0, maxLeft());
     p.fill(r, sysColor(SysColor::Window));
-    sunkenEdge(p, r);
     auto bar = scrollBar();
+    auto hbar = hScrollBar();
     int right = bar ? bar->left : r.right - 2;
+    int bottom = hbar ? hbar->top : r.bottom - 2;
     int lineHeight = p.lineHeight();
     int y = 2;
-    for (int i = top_; i < static_cast<int>(items_.size()) && y < r.bottom - 2; ++i, y += lineHeight) {
+    for (int i = top_; i < static_cast<int>(items_.size()) && y < bottom; ++i, y += lineHeight) {
         Rect lineRect{2, y, right, y + lineHeight};
         Color color = isEnabled() ? sysColor(SysColor::WindowText) : sysColor(SysColor::GrayText);
         if (i == selection_) {
             p.fill(lineRect, sysColor(SysColor::Highlight));
             color = sysColor(SysColor::HighlightText);
         }
-        p.text(items_[i], lineRect.offset(1, 0), fmt::Left | fmt::SingleLine | fmt::NoPrefix, color);
+        Rect textRect{lineRect.left + 1 - left_, lineRect.top, std::max(right, lineRect.left + extent_), lineRect.bottom};
+        p.text(items_[i], textRect, fmt::Left | fmt::SingleLine | fmt::NoPrefix, color);
     }
+    // what a line scrolled to the left drew over the edge, or a long line under the bars, goes
+    // under them
+    sunkenEdge(p, r);
     if (bar) {
         paintScrollBar(p, *bar);
+    }
+    if (hbar) {
+        paintHScrollBar(p, *hbar);
+        if (bar) {
+            p.fill({bar->left, hbar->top, bar->right, hbar->bottom}, sysColor(SysColor::BtnFace));
+        }
     }
 }
 
@@ -341,6 +415,19 @@ void ListBox::mouseDown(Point at) {
             wheel(-page);
         } else if (at.y >= thumb.bottom) {
             wheel(page);
+        }
+        return;
+    }
+    if (auto bar = hScrollBar(); bar && bar->contains(at)) {
+        Rect thumb = hScrollThumb(*bar);
+        if (at.x < bar->left + kScrollWidth) {
+            scrollHorizontally(-kScrollStep);
+        } else if (at.x >= bar->right - kScrollWidth) {
+            scrollHorizontally(kScrollStep);
+        } else if (at.x < thumb.left) {
+            scrollHorizontally(-bar->width());
+        } else if (at.x >= thumb.right) {
+            scrollHorizontally(bar->width());
         }
         return;
     }

@@ -84,13 +84,26 @@ public:
     std::optional<Rect> scrollBar() const;
     Rect scrollThumb(const Rect& bar) const;
     int visibleLines() const;
+    // The horizontal scroll bar (with WS_HSCROLL, while the widest line, as last painted, is wider
+    // than the list), its thumb, and how far the lines are scrolled to the left, in pixels.
+    std::optional<Rect> hScrollBar() const;
+    Rect hScrollThumb(const Rect& bar) const;
+    int leftOffset() const { return left_; }
+    void scrollHorizontally(int pixels);
 
 private:
     static constexpr int kScrollWidth = 16;
+    static constexpr int kScrollStep = 8;  // pixels per click on an arrow
+    int linesFitting(int height) const;
+    bool hScrollShown() const;
+    int maxLeft() const;
     void paintScrollBar(Painter& p, const Rect& bar);
+    void paintHScrollBar(Painter& p, const Rect& bar);
     std::vector<std::string> items_;
     int selection_ = -1;
     int top_ = 0;
+    int left_ = 0;
+    int extent_ = 0;  // the widest line and its margins, in pixels
 };
 
 class ComboBox : public Control {

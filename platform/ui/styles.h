@@ -9,6 +9,7 @@ namespace plat::ui {
 namespace ws {
 inline constexpr uint32_t TabStop = 0x00010000;
 inline constexpr uint32_t VScroll = 0x00200000;
+inline constexpr uint32_t HScroll = 0x00100000;
 inline constexpr uint32_t Border = 0x00800000;
 inline constexpr uint32_t Disabled = 0x08000000;
 inline constexpr uint32_t Hidden = 0x40000000;  // not a Windows bit: the template hides the control

@@ -103,6 +103,46 @@ TEST(DialogUnits, BaseUnitsFollowTheDialogFont) {
     EXPECT_EQ(ui::toPixels({21, 45, 99, 55}, {5, 13}), (ui::Rect{26, 73, 150, 163}));
 }
 
+// With WS_HSCROLL a line wider than the list gets a horizontal bar that brings its end into view;
+// without the style, or while every line fits, there is none.
+TEST_F(ControlsTest, AListWithALineWiderThanItselfGetsAHorizontalScrollBar) {
+    const std::string wide(200, 'R');
+    struct Case {
+        const char* title;
+        uint32_t style;
+        std::string line;
+        bool bar;
+    };
+    for (const Case& c : {Case{"wide line", ui::ws::HScroll, wide, true}, Case{"no style", 0, wide, false},
+                          Case{"short line", ui::ws::HScroll, "Drive: D, E,", false}}) {
+        SCOPED_TRACE(c.title);
+        Window w;
+        w.list.modifyStyle(0, c.style);
+        w.list.addString(c.line);
+        hl::paint(w.list);  // the widest line is measured as the list paints
+        ASSERT_EQ(w.list.hScrollBar().has_value(), c.bar);
+        if (!c.bar) continue;
+        const ui::Rect bar = *w.list.hScrollBar();
+        EXPECT_EQ(bar.height(), 16);
+        EXPECT_EQ(bar.bottom, w.list.clientRect().bottom - 2);
+        auto middleOf = [&](int x) { return ui::Point{x, bar.top + bar.height() / 2}; };
+        w.list.mouseDown(middleOf(bar.right - 2));  // right arrow
+        EXPECT_EQ(w.list.leftOffset(), 8);
+        const int before = hl::paint(w.list).opsOf(ui::PaintOp::Text).at(0).rect.left;
+        w.list.mouseDown(middleOf(w.list.hScrollThumb(bar).right + 1));  // the track right of the thumb
+        EXPECT_EQ(w.list.leftOffset(), 8 + bar.width());
+        EXPECT_EQ(hl::paint(w.list).opsOf(ui::PaintOp::Text).at(0).rect.left, before - bar.width());
+        for (int i = 0; i < 200; ++i) w.list.mouseDown(middleOf(bar.right - 2));
+        const int end = w.list.leftOffset();  // the end of the line shows, and no further
+        const int textWidth = ui::RecordingPainter().textWidth(wide) + 4;
+        EXPECT_EQ(end, textWidth - (bar.right - 2));
+        w.list.mouseDown(middleOf(bar.left + 2));  // left arrow
+        EXPECT_EQ(w.list.leftOffset(), end - 8);
+        w.list.resetContent();
+        EXPECT_EQ(w.list.leftOffset(), 0);
+    }
+}
+
 TEST_F(ControlsTest, AListWithMoreLinesThanItShowsGetsAScrollBarThatPagesAndSteps) {
     Window w;
     w.list.modifyStyle(0, ui::ws::VScroll);
