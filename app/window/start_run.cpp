@@ -225,6 +225,7 @@ int CTXK461MPDlg::runPhase(int workType, bool showInformation, uint32_t pauseMs,
         EndRun();
         return 1;
     }
+    resetCountersOnNewDay();
     RunProgressPhaseBegins(workType, DeviceCount);
     std::string letters;
     for (TSlotData& rec : SlotTable.Slots) {

@@ -1,6 +1,7 @@
 // The line's day with the sample parameter files, through the two programs themselves: sixteen
 // drives built by production and passed by QC, a second production run on the same drives, and
 // QC refusing drives that production never built.
+#include <cstdlib>
 #include <string>
 
 #include "tests/integration/program_run.h"
@@ -22,6 +23,18 @@ protected:
         ASSERT_EQ(code, 0) << out;
         // a preformat job and a test job per drive
         EXPECT_EQ(lastLine(out), "run passed: " + std::to_string(2 * kDrives) + " jobs passed") << out;
+    }
+    // A counter of the day's result file ("Result" or "QcResult"); -1 when there is none.
+    int counter(const std::string& kind, const std::string& key) const {
+        for (const auto& entry : fs::directory_iterator(dir_ / "Reports")) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(kind + "-", 0) != 0 || entry.path().extension() != ".txt") continue;
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind(key + "=", 0) == 0) return std::atoi(line.c_str() + key.size() + 1);
+            }
+        }
+        return -1;
     }
     // failures: the jobs expected to fail.
     void check(int failures = 0) {
@@ -55,6 +68,10 @@ TEST_F(SampleRunTest, ProductionBuildsSixteenDrivesThatQcPasses) {
     ExpectEveryDrivePassedOnce(logLines("LOGFILE"), 1);
     check();
     ExpectEveryDrivePassedOnce(logLines("QCLOGFILE"), 1);
+    // Every job counted, also those that ended before the day's counters were first shown.
+    EXPECT_EQ(counter("Result", "Good"), 2 * kDrives);
+    EXPECT_EQ(counter("QcResult", "Good"), kDrives);
+    EXPECT_EQ(counter("QcResult", "Bad"), 0);
 }
 
 TEST_F(SampleRunTest, DrivesBuiltOnceAreBuiltAgainAndStillPassQc) {
