@@ -98,12 +98,22 @@ public:
     // The colour the screenshot shows inside slot box i, near its bottom-right corner.
     std::string slotColour(const std::string& name, int slot) {
         const ui::Rect r = window_.SlotBoxes[slot]->rect();
-        const ui::Rect outer = window_.windowRect();
-        return guitest::pixelAt((shots_ / (name + ".png")).string(), outer.left + r.right - 8, outer.top + r.bottom - 8);
+        return colourAt(name, {r.right - 8, r.bottom - 8});
+    }
+    // The middle of a button's 32-pixel icon, which sits 3 pixels below the button's top: the
+    // white of its sign.
+    void expectIconShown(const std::string& name, const ui::Control& button, const std::string& what) {
+        const ui::Rect r = button.rect();
+        expect(colourAt(name, {r.left + r.width() / 2, r.top + 3 + 16}) == "#FFFFFF", name + ": the " + what + " icon");
     }
     void expect(bool held, const std::string& what) {
         std::cout << (held ? "ok: " : "FAILED: ") << what << '\n';
         failed_ |= !held;
+    }
+
+    std::string colourAt(const std::string& name, ui::Point inWindow) {
+        const ui::Rect outer = window_.windowRect();
+        return guitest::pixelAt((shots_ / (name + ".png")).string(), outer.left + inWindow.x, outer.top + inWindow.y);
     }
 
     bool timedOut() const { return next_ < steps_.size(); }
@@ -144,7 +154,11 @@ void AddProductionSteps(Runner& run, CTXK461MPDlg& w) {
     run.add({"the preformat", [&] { return AnySlotShows(w, "Preformating.."); },
              [&] { run.shoot("production-preformat"); }});
     run.add({"the end of the run", [] { return ParameterData.Running == 0; },
-             [&] { run.shoot("production-after-run"); }});
+             [&] {
+                 run.shoot("production-after-run");
+                 run.expectIconShown("production-after-run", w.EjectButton, "Eject");
+                 run.expectIconShown("production-after-run", w.StartButton, "Start");
+             }});
 }
 
 void AddQcRun(Runner& run, CTXK461MPDlg& w, const std::string& name, int failing) {
@@ -160,8 +174,10 @@ void AddQcRun(Runner& run, CTXK461MPDlg& w, const std::string& name, int failing
                  }
                  PullDrives();
              }});
-    run.add({"the end of " + name, [] { return ParameterData.Running == 0; },
-             [&run, name] { run.shoot(name + "-after-run"); }});
+    run.add({"the end of " + name, [] { return ParameterData.Running == 0; }, [&run, &w, name] {
+                 run.shoot(name + "-after-run");
+                 run.expectIconShown(name + "-after-run", w.EjectButton, "Eject");
+             }});
 }
 
 }  // namespace
