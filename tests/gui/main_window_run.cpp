@@ -189,7 +189,11 @@ int main(int argc, char** argv) {
     }
     const fs::path samples = argv[1], shots = argv[2];
     fs::create_directories(shots);
-    if (!QCBuild) fs::remove_all("drives");  // production begins with factory-new drives
+    // Production begins with factory-new drives and the day's first counts.
+    if (!QCBuild) {
+        fs::remove_all("drives");
+        fs::remove_all("Reports");
+    }
     fs::copy(samples, ".", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     plat::storage::installBackend(emu::makeEmulatorBackend("drives", kDrives));
     ui::fltk::install();
