@@ -26,7 +26,7 @@ const SettingInfo kSettings[] = {
     {"Devices", "\"sg\" or \"emulator:<folder>:<count>\" (count 0-32)", "sg",
      "the drives: real USB drives through SG_IO, or emulated drives kept in a folder",
      [](const std::string& v) { return plat::storage::parseDevicesSetting(v).has_value(); }},
-    {"UI", "\"fltk\" or \"headless\"", "fltk", "the window on a display, or none (prints what the window shows)",
+    {"UI", "\"fltk\" or \"headless\"", "fltk", "the window on a display, or none (prints the progress and the message boxes)",
      [](const std::string& v) { return oneOf(v, {"fltk", "headless"}); }},
     {"Operator", "a file of operator actions", "", "a scripted run (UI=headless): the actions of the script file",
      nullptr},
@@ -38,6 +38,9 @@ const SettingInfo kSettings[] = {
      nullptr},
     {"DebugLog", "\"0\" or \"1\"", "0", "1: developer trace lines on standard error",
      [](const std::string& v) { return oneOf(v, {"0", "1"}); }},
+    {"AesDefaultKey", "32 hexadecimal digits", "(none)", "the file cipher's default key; never logged", nullptr},
+    {"AesDefaultChain", "32 hexadecimal digits", "all zero", "the chain block of the file cipher's self-test",
+     nullptr},
 };
 
 }  // namespace

@@ -13,7 +13,8 @@ TEST_F(ProgramStartTest, HelpPrintsTheUsageAndEveryVariableWithoutOpeningAWindow
         EXPECT_NE(out.find("[INI:<parameter file>]"), std::string::npos) << out;
         EXPECT_NE(out.find("TXK461MP.conf"), std::string::npos) << out;
         for (const char* variable : {"TXK461_DEVICES", "TXK461_UI", "TXK461_OPERATOR", "TXK461_TRACE",
-                                     "TXK461_WORKGROUP", "TXK461_DEVICEPASSWORD", "TXK461_DEBUGLOG"}) {
+                                     "TXK461_WORKGROUP", "TXK461_DEVICEPASSWORD", "TXK461_DEBUGLOG",
+                                     "TXK461_AESDEFAULTKEY", "TXK461_AESDEFAULTCHAIN"}) {
             EXPECT_NE(out.find(variable), std::string::npos) << variable;
         }
         EXPECT_EQ(out.find("mhvt"), std::string::npos) << "the built-in password is never shown";
