@@ -211,7 +211,6 @@ private:
     void startFailed(unsigned stringId);
     void reportLine(const std::string& text);
     void addInfo(const std::string& line);
-    void resetCountersOnNewDay();
     void ejectFinished(bool started);
 
     std::vector<std::string> Arguments;

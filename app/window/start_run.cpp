@@ -225,8 +225,8 @@ int CTXK461MPDlg::runPhase(int workType, bool showInformation, uint32_t pauseMs,
         EndRun();
         return 1;
     }
-    resetCountersOnNewDay();
     RunProgressPhaseBegins(workType, DeviceCount);
+    views_->holdJobs();
     std::string letters;
     for (TSlotData& rec : SlotTable.Slots) {
         if (!Filled(rec)) {
@@ -244,7 +244,7 @@ int CTXK461MPDlg::runPhase(int workType, bool showInformation, uint32_t pauseMs,
             beforeJob(rec);
         }
         if (pauseMs != 0) {
-            // The window keeps showing what the queued jobs do, but takes no input.
+            // The window keeps painting, but takes no input.
             ui::loop().paintFor(pauseMs);
         }
         queueJob(workType, rec.SlotIndex, QcFlag != 0 ? 1 : 0);
@@ -253,6 +253,7 @@ int CTXK461MPDlg::runPhase(int workType, bool showInformation, uint32_t pauseMs,
         ShowTestInformation(letters);
         CheckTotalSlot(static_cast<uint8_t>(DeviceCount), static_cast<uint8_t>(ParameterData.TotalSlots));
     }
+    views_->releaseJobs();
     if (WaitPoolFinished() != 0) {
         EndRun();
         return 1;

@@ -67,7 +67,7 @@ void CTXK461MPDlg::ShowTestInformation(const std::string& letters) {
             plat::ini::readString(ReportFiles.SerialNumberFile, "Customize Info", "Serial Number", "0x0000");
         add(Format("S/N: %s", serial.c_str()));
         addIdentity();
-        resetCountersOnNewDay();
+        ResetResultCountersOnNewDay(ReportFiles.ResultFile, false, OutputFileNamesDate());
         addCounters(ReadResultCounters(ReportFiles.ResultFile));
         return;
     }
@@ -85,18 +85,7 @@ void CTXK461MPDlg::ShowTestInformation(const std::string& letters) {
                static_cast<int>(plat::ini::readInt(file, "Customize Info", "Year", 4)) + 2000,
                static_cast<int>(plat::ini::readInt(file, "Customize Info", "Month", 11)),
                static_cast<int>(plat::ini::readInt(file, "Customize Info", "Day", 4))));
-    resetCountersOnNewDay();
-}
-
-// The counters of the run's result file start again on a new day. A phase does this before it
-// queues its jobs too: a job that counts before the information list is shown must not have its
-// count reset under it.
-void CTXK461MPDlg::resetCountersOnNewDay() {
-    if (QcFlag == 0) {
-        ResetResultCountersOnNewDay(ReportFiles.ResultFile, false, OutputFileNamesDate());
-    } else {
-        ResetResultCountersOnNewDay(ReportFiles.QcResultFile, true, OutputFileNamesDate());
-    }
+    ResetResultCountersOnNewDay(ReportFiles.QcResultFile, true, OutputFileNamesDate());
 }
 
 int CTXK461MPDlg::ResetSlotBoxes(int) {

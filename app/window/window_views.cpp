@@ -34,13 +34,30 @@ void CWindowViews::carry(std::function<void()> fn) {
         fn();
         return;
     }
-    std::lock_guard<std::mutex> guard(lock_);
+    std::unique_lock<std::mutex> guard(lock_);
+    released_.wait(guard, [this] { return !held_ || window_ == nullptr; });
     if (window_ != nullptr) {
         window_->postViewToSelf(std::move(fn));
     }
 }
 
 void CWindowViews::detach() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        window_ = nullptr;
+    }
+    released_.notify_all();
+}
+
+void CWindowViews::holdJobs() {
     std::lock_guard<std::mutex> guard(lock_);
-    window_ = nullptr;
+    held_ = true;
+}
+
+void CWindowViews::releaseJobs() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        held_ = false;
+    }
+    released_.notify_all();
 }

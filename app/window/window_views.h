@@ -1,12 +1,13 @@
 // What the jobs of a Start see of the window: one slot-box view per slot and the information
 // list. Jobs call them from worker threads; each change is queued for the user-interface thread,
 // in the order the jobs make them, and the job goes on without waiting (nothing a job does reads
-// the window back). Once the loop quits or the window is going, changes are dropped; the window
+// the window back), except while the window holds the jobs of a phase that it is starting. Once the loop quits or the window is going, changes are dropped; the window
 // waits for its jobs to end before it goes.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -44,6 +45,11 @@ public:
     void carry(std::function<void()> fn);
     // The window is going: nothing is carried any more.
     void detach();
+    // While held, a job waits at its first change until the window lets the phase's jobs go on:
+    // the window shows the phase's information (with the day's counters) before any job of the
+    // phase shows or counts anything, as when every change waited for the window.
+    void holdJobs();
+    void releaseJobs();
 
     // Slots whose job of the current phase has not ended (bit i = slot i). Kept here, with what
     // the jobs hold, so that it outlives a window that closes while jobs still run.
@@ -51,6 +57,8 @@ public:
 
 private:
     std::mutex lock_;
+    std::condition_variable released_;
+    bool held_ = false;
     plat::ui::Dialog* window_;
     plat::ui::ListBox& list_;
     std::array<CSlotBoxAdapter, 16> boxes_;
