@@ -69,14 +69,40 @@ std::optional<int> answerCode(const std::string& word) {
     return std::nullopt;
 }
 
-// "all" is -1; a drive number 0-99; nothing for anything else.
-std::optional<int> driveWord(const std::string& word) {
-    if (word.empty() || word == "all") return -1;
-    if (word.size() > 2 || word.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+// A number of at most digits decimal digits.
+std::optional<int> numberWord(const std::string& word, size_t digits) {
+    if (word.empty() || word.size() > digits || word.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
     return std::atoi(word.c_str());
 }
 
+// "all" is -1; a drive number 0-99; nothing for anything else.
+std::optional<int> driveWord(const std::string& word) {
+    if (word.empty() || word == "all") return -1;
+    return numberWord(word, 2);
+}
+
 }  // namespace
+
+std::optional<OperatorAction> parseOperatorLine(const std::string& line) {
+    std::istringstream words(line);
+    std::string verb, a, b;
+    words >> verb >> a >> b;
+    using A = OperatorAction;
+    auto with = [](A::Verb v, std::optional<int> value, bool on = false) -> std::optional<A> {
+        if (!value) return std::nullopt;
+        return A{v, *value, on};
+    };
+    if (verb == "click") return with(A::Click, numberWord(a, 5));
+    if (verb == "answer") return with(A::Answer, answerCode(a));
+    if (verb == "replug") return with(A::Replug, driveWord(a));
+    if (verb == "writeprotect" && (a == "on" || a == "off")) return with(A::WriteProtect, driveWord(b), a == "on");
+    if (verb == "wait" && a == "idle") return A{A::WaitIdle};
+    if (verb == "wait" && a == "box") return A{A::WaitBox};
+    if (verb == "wait") return with(A::WaitMs, numberWord(a, 7));
+    if (verb == "quit") return A{A::Quit};
+    return std::nullopt;
+}
 
 OperatorScript::OperatorScript(std::vector<std::string> lines, OperatorHooks hooks, std::ostream& out)
     : lines_(std::move(lines)), hooks_(std::move(hooks)), out_(out) {}
@@ -107,37 +133,29 @@ void OperatorScript::run() {
         const size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
         say(line.substr(first));
-        if (!runLine(line)) say("line " + std::to_string(n + 1) + " not carried out: " + line.substr(first));
+        const std::optional<OperatorAction> action = parseOperatorLine(line);
+        if (!action || !carryOut(*action)) say("line " + std::to_string(n + 1) + " not carried out: " + line.substr(first));
     }
 }
 
-bool OperatorScript::runLine(const std::string& line) {
-    std::istringstream words(line);
-    std::string verb, a, b;
-    words >> verb >> a >> b;
-    if (verb == "click") {
-        const bool number = !a.empty() && a.size() <= 5 && a.find_first_not_of("0123456789") == std::string::npos;
-        return number && click(std::atoi(a.c_str()));
-    }
-    if (verb == "answer") {
-        const std::optional<int> code = answerCode(a);
-        return code && answer(*code);
-    }
-    if (verb == "replug") {
-        const std::optional<int> drive = driveWord(a);
-        return drive && hooks_.replug && hooks_.replug(*drive);
-    }
-    if (verb == "writeprotect" && (a == "on" || a == "off")) {
-        const std::optional<int> drive = driveWord(b);
-        return drive && hooks_.writeProtect && hooks_.writeProtect(*drive, a == "on");
-    }
-    if (verb == "wait" && a == "idle") return waitIdle();
-    if (verb == "wait" && a == "box") return waitBox();
-    if (verb == "wait" && !a.empty() && a.size() <= 7 && a.find_first_not_of("0123456789") == std::string::npos) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(a.c_str())));
+bool OperatorScript::carryOut(const OperatorAction& action) {
+    switch (action.verb) {
+    case OperatorAction::Click:
+        return click(action.value);
+    case OperatorAction::Answer:
+        return answer(action.value);
+    case OperatorAction::Replug:
+        return hooks_.replug && hooks_.replug(action.value);
+    case OperatorAction::WriteProtect:
+        return hooks_.writeProtect && hooks_.writeProtect(action.value, action.on);
+    case OperatorAction::WaitIdle:
+        return waitIdle();
+    case OperatorAction::WaitBox:
+        return waitBox();
+    case OperatorAction::WaitMs:
+        std::this_thread::sleep_for(std::chrono::milliseconds(action.value));
         return true;
-    }
-    if (verb == "quit") {
+    case OperatorAction::Quit:
         loop().quit(0);
         return true;
     }

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,20 @@ struct OperatorHooks {
     // True while the program has nothing going (asked on the user-interface thread).
     std::function<bool()> idle;
 };
+
+// One line of a script as the operator understands it.
+struct OperatorAction {
+    enum Verb { Click, Answer, Replug, WriteProtect, WaitIdle, WaitBox, WaitMs, Quit };
+    Verb verb;
+    // The control id (Click), the answer's code (Answer), the drive, -1 for every drive (Replug,
+    // WriteProtect), the milliseconds (WaitMs).
+    int value = 0;
+    bool on = false;  // WriteProtect
+};
+
+// The action of a line; nothing for a line that is none of the actions (comments and blank lines
+// included).
+std::optional<OperatorAction> parseOperatorLine(const std::string& line);
 
 class OperatorScript {
 public:
@@ -53,7 +68,7 @@ public:
 
 private:
     void run();
-    bool runLine(const std::string& line);
+    bool carryOut(const OperatorAction& action);
     bool click(int id);
     bool answer(int code);
     bool waitBox();
