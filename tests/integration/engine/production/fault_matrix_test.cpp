@@ -450,6 +450,28 @@ TEST(ProductionFaultMatrix, TheSecureAreaOfADriveInModeEightFailsTheFaultyDriveA
         ExpectTheRebuildFailsTheFaultyDriveAlone(kMatrixDrives, {}, row, UseSecureArea);
 }
 
+// A source folder named relative to the working folder whose full path is longer than the copy
+// takes is a fault of the parameter file that every drive meets: each fails with the copy's
+// error (none may end red without a code, or green without its files).
+TEST(ProductionFaultMatrix, AFolderPathTooLongFailsEveryDriveWithTheCopysError) {
+    constexpr int kDrives = 4;
+    txktest::TempFolder folder;
+    CopySamples(folder.path());
+    const std::string part1(150, 'x'), part2(150, 'y');
+    fs::create_directories(folder.path() / "content" / part1 / part2);
+    SetKey(folder.path(), "production.ini", "Misc", "Source Folder", "content\\" + part1 + "\\" + part2);
+    SetKey(folder.path(), "production.ini", "TestItemOption", "Do Preformat Test", "0");
+    StartRun run(folder.path(), kDrives);
+    const StartOutcome outcome = run.start("production.ini");
+    ASSERT_EQ(outcome.stop, "");
+    ASSERT_EQ(outcome.phases.size(), 1u);
+    for (int slot = 0; slot < kDrives; ++slot) {
+        const Shown& shown = outcome.phases[0].result[slot];
+        EXPECT_EQ(shown.back, kRed) << "slot " << slot << ": " << shown.boxText;
+        EXPECT_EQ(SlotTable.Slots[slot].ErrCode, kCopySource) << "slot " << slot << ": " << shown.boxText;
+    }
+}
+
 void PrintTo(const Row& row, std::ostream* out) { *out << '"' << row.fault.step << '"'; }
 
 class ProductionFaultMatrix : public testing::TestWithParam<Row> {};
