@@ -120,6 +120,7 @@ enum : uint16_t {
     kWriteAreaImage = 3154,
     kSecurePassword = 3191,
     kSerialNumberRange = 3007,
+    kNoFlashTiming = 3023,
 };
 
 const emu::SenseCode kNotReady{0x02, 0x04, 0x01};  // becoming ready
@@ -370,7 +371,8 @@ std::vector<Row> LayoutRows() {
     };
 }
 
-// The password clear and the serial number of the information write, inside a whole run.
+// The timing, the password clear and the serial number of the information write, inside a whole
+// run.
 std::vector<Row> InformationRows() {
     const int T = WORK_TEST;
     auto passwordLeft = [](emu::Drive& d) {
@@ -388,6 +390,10 @@ std::vector<Row> InformationRows() {
         });
     };
     return {
+        // The flash ID the drive reports at the test's start is the one the timing is looked up
+        // for: a maker or device byte read wrong finds no timing.
+        {{"info timing: flash maker read wrong", T, {Flip(kVendor, kFlashId, 1, 0, 0x01)}, kNoFlashTiming}},
+        {{"info timing: flash device byte read wrong", T, {Flip(kVendor, kFlashId, 1, 1, 0x01)}, kNoFlashTiming}},
         {{"check reset: password still set after the clear", T, {Flip(kDiskStatus, {}, 4, 0, 0x01)}, kClearPassword,
           false, passwordLeft}},
         {{"serial number: counter beyond four decimal digits", T, {}, kSerialNumberRange, false, decimalSerial},
