@@ -11,6 +11,7 @@
 #include "device/protocol.h"
 #include "tests/integration/engine/qc/produced_drives.h"
 #include "tests/integration/engine/support/fault_matrix.h"
+#include "tests/integration/engine/support/layouts.h"
 
 namespace {
 
@@ -172,13 +173,13 @@ PhaseReads FindReads(const ProducedDrives& drives) {
 }
 
 void ExpectEachRow(const ProducedDrives& drives, const std::vector<StepFault>& rows,
-                   ParameterChange qcChange = nullptr) {
+                   ParameterChange qcChange = nullptr, int driveCount = kMatrixDrives) {
     ASSERT_EQ(drives.exitCode(), 0) << "production built the drives";
     for (const StepFault& row : rows) {
         txktest::TempFolder folder;
         drives.copyInto(folder.path());
         if (qcChange) qcChange(folder.path());
-        StartRun run(folder.path(), kMatrixDrives);
+        StartRun run(folder.path(), driveCount);
         ExpectOnlyTheFaultyDriveFails(run, "qc.ini", row);
     }
 }
@@ -294,6 +295,40 @@ TEST(QcFaultMatrix, ImageAndSecureAreaChecksFailTheFaultyDriveAlone) {
         Row("secure area: drive pulled while clearing",
             {Strike(FaultKind::kPull, kDiskStatus, {}, kClearedState)}, 3190),
     });
+}
+
+// The fault on the commands to one LUN of the drive only.
+emu::Fault OnLun(emu::Fault fault, uint8_t lun) {
+    fault.lun = lun;
+    return fault;
+}
+
+// The drive's mode must be one QC knows: an information block that reads mode 0xFF (a mode of
+// one disk, as the drives have, but no layout QC checks).
+TEST(QcFaultMatrix, AnUnknownModeFailsTheFaultyDriveAlone) {
+    ExpectEachRow(SampleDrives(), {
+        Row("mode: device mode read as 0xFF", {Flip(kVendor, kPage, kInfoBlock, proto::info::kDeviceMode, 0x03 ^ 0xFF)},
+            3022),
+    });
+}
+
+// A CD-ROM (LUN 0 of mode 21) or floppy (LUN 1 of mode 4) image is compared with the drive from
+// the LUN's first READ(10) on: those LUNs have no read/write test. Two letters a drive leave room
+// for eight drives.
+TEST(QcFaultMatrix, CdromAndFloppyImageComparesFailTheFaultyDriveAlone) {
+    constexpr int kTwoLetters = kMatrixDrives / 2;
+    const ProducedDrives cdrom(kTwoLetters, UseCdromImage);
+    ExpectEachRow(cdrom, {
+        Row("CD-ROM image compare: reads refused", {OnLun(Strike(FaultKind::kStatus, kRead10), 0)}, 3170),
+        Row("CD-ROM image compare: read wrong", {OnLun(Flip(kRead10, {}, 3, 100), 0)}, 3143),
+        Row("CD-ROM image compare: drive pulled", {OnLun(Strike(FaultKind::kPull, kRead10, {}, 5, 1), 0)}, 3170),
+    }, nullptr, kTwoLetters);
+    const ProducedDrives floppy(kTwoLetters, UseFloppyImage);
+    ExpectEachRow(floppy, {
+        Row("floppy image compare: reads refused", {OnLun(Strike(FaultKind::kStatus, kRead10), 1)}, 3170),
+        Row("floppy image compare: read wrong", {OnLun(Flip(kRead10, {}, 3, 100), 1)}, 3143),
+        Row("floppy image compare: drive pulled", {OnLun(Strike(FaultKind::kPull, kRead10, {}, 5, 1), 1)}, 3170),
+    }, nullptr, kTwoLetters);
 }
 
 // Root entry 1 is the file's; bytes 18-19 of an entry, its last-access date, are not compared.
