@@ -18,14 +18,20 @@
 
 namespace {
 
-// The fuzzer works in a folder of its own: the parameter file is "p.ini", the serial-number file
-// ".\PC1.TXT".
-void enterWorkFolder() {
+std::filesystem::path workFolder() {
     const char* folder = std::getenv("TMPDIR");
-    const std::filesystem::path work =
-        std::filesystem::path(folder ? folder : "/tmp") / ("txk-fuzz-parameters-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(work);
-    std::filesystem::current_path(work);
+    return std::filesystem::path(folder ? folder : "/tmp") / ("txk-fuzz-parameters-" + std::to_string(::getpid()));
+}
+
+// The fuzzer works in a folder of its own, removed at exit: the parameter file is "p.ini", the
+// serial-number file ".\PC1.TXT".
+void enterWorkFolder() {
+    std::filesystem::create_directories(workFolder());
+    std::filesystem::current_path(workFolder());
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(workFolder(), ignored);
+    });
     ReportFiles.GroupName = "LINE";
     ReportFiles.ComputerName = "PC1";
     ReportFiles.SerialNumberFile = ".\\PC1.TXT";
@@ -50,7 +56,8 @@ void load(uint8_t qcFlag) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static plat::VirtualClock clock;
     static plat::ScopedClock useClock(clock);
-    static plat::ScopedMessageBoxHandler boxes([](const std::string&, const std::string&, unsigned) { return plat::IDOK; });
+    static plat::ScopedMessageBoxHandler boxes(
+        [](const std::string&, const std::string&, unsigned) { return plat::IDOK; });
     static const bool entered = (enterWorkFolder(), true);
     (void)entered;
     FILE* file = std::fopen("p.ini", "wb");

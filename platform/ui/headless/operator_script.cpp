@@ -134,7 +134,8 @@ void OperatorScript::run() {
         if (first == std::string::npos || line[first] == '#') continue;
         say(line.substr(first));
         const std::optional<OperatorAction> action = parseOperatorLine(line);
-        if (!action || !carryOut(*action)) say("line " + std::to_string(n + 1) + " not carried out: " + line.substr(first));
+        if (!action || !carryOut(*action))
+            say("line " + std::to_string(n + 1) + " not carried out: " + line.substr(first));
     }
 }
 

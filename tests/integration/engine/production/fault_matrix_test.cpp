@@ -339,9 +339,9 @@ std::vector<Row> LockTestRows() {
 // CD-ROM image from #129, mode 8's public image from #260 (after the private volume), and the
 // mode-14 pair's CD-ROM image at #129-#144 and hard-disk image at #145-#160. The device layer
 // sends a refused sector write again, so those faults strike every write from the nth on. The
-// drives report mode 0xFF in their information block and mode 3 in their INFO page; one whose
-// two mode bytes read 8 has one LUN as they have, but neither the floppy nor the image-pair
-// layout is built over it without a preformat.
+// factory-new drives report mode 0xFF in their information block and INFO page; one whose two
+// mode bytes read 8 has one LUN as they have, but neither the floppy nor the image-pair layout is
+// built over it without a preformat.
 std::vector<Row> LayoutRows() {
     const int T = WORK_TEST;
     const std::vector<Setting> noPreformat{{"TestItemOption", "Do Preformat Test", "0"}};
@@ -353,7 +353,8 @@ std::vector<Row> LayoutRows() {
          noPreformat, UseFloppyImage, kTwoLetters},
         {{"floppy image: drive pulled", T, {Strike(FaultKind::kPull, kWrite10, {}, 270, 1)}, kWriteImage},
          noPreformat, UseFloppyImage, kTwoLetters},
-        {{"floppy image: drive in mode 8", T, {blockModeEight, pageModeEight}, kNeedsPreformatFirst}, noPreformat, UseFloppyImage, kTwoLetters},
+        {{"floppy image: drive in mode 8", T, {blockModeEight, pageModeEight}, kNeedsPreformatFirst},
+         noPreformat, UseFloppyImage, kTwoLetters},
         {{"CD-ROM image: writes refused", T, {Strike(FaultKind::kStatus, kWrite10, {}, 129)}, kWriteImage},
          noPreformat, UseCdromImage, kTwoLetters},
         {{"CD-ROM image: write in transport", T, {Strike(FaultKind::kTransport, kWrite10, {}, 135, 1)}, kWriteImage},
@@ -367,7 +368,8 @@ std::vector<Row> LayoutRows() {
         {{"image pair: hard-disk image writes refused", T, {Strike(FaultKind::kStatus, kWrite10, {}, 145)},
           kWriteHddImage},
          noPreformat, UseImagePair, kTwoLetters},
-        {{"image pair: drive in mode 8", T, {blockModeEight, pageModeEight}, kNeedsPreformatFirst}, noPreformat, UseImagePair, kTwoLetters},
+        {{"image pair: drive in mode 8", T, {blockModeEight, pageModeEight}, kNeedsPreformatFirst},
+         noPreformat, UseImagePair, kTwoLetters},
     };
 }
 

@@ -62,29 +62,6 @@ emu::Fault NotReady(uint8_t opcode, int nth) {
     return fault;
 }
 
-// The samples turned into mode 8: a raw public image, and behind the drive password a private
-// FAT32 volume with the sample folder.
-void UseModeEight(const fs::path& folder) {
-    for (const char* file : {"production.ini", "qc.ini"}) {
-        SetKey(folder, file, "Extra", "Mode", "8");
-        SetKey(folder, file, "Configuration", "Partition Boundary MB", "64");
-        SetKey(folder, file, "Configuration", "Hidden Size KB", "0");
-        SetKey(folder, file, "Configuration", "Hidden Source", "");
-        SetKey(folder, file, "Configuration", "File System 2", "2");
-        SetKey(folder, file, "Misc", "Volume Label", "");
-        SetKey(folder, file, "Misc", "Source Folder", "");
-        SetKey(folder, file, "Misc", "Source Image", ".\\public.img");
-        SetKey(folder, file, "Misc", "Privacy Volume Label", "PRIVATE");
-        SetKey(folder, file, "Misc", "Privacy Folder", ".\\content");
-    }
-    // Three megabytes and a bit of noise, without the boot signature of a FAT image.
-    std::vector<char> image(3 * 1024 * 1024 + 100);
-    uint32_t noise = 1;
-    for (char& c : image) c = static_cast<char>((noise = noise * 1103515245 + 12345) >> 16);
-    image[510] = image[511] = 0;
-    std::ofstream(folder / "public.img", std::ios::binary).write(image.data(), std::streamsize(image.size()));
-}
-
 // A FAT image of 8 MB (FAT12 or FAT16, as mkfs.fat chooses) holding one small file, made once:
 // every folder gets the same bytes, volume serial and time stamps included.
 const fs::path& FatImage() {
@@ -281,7 +258,7 @@ TEST(QcFaultMatrix, VolumeChecksFailTheFaultyDriveAlone) {
 }
 
 TEST(QcFaultMatrix, ImageAndSecureAreaChecksFailTheFaultyDriveAlone) {
-    const ProducedDrives modeEight(kMatrixDrives, UseModeEight);
+    const ProducedDrives modeEight(kMatrixDrives, UseSecureArea);
     ExpectEachRow(modeEight, {
         Row("domain: public size read wrong", {Flip(kVendor, kPage, kInfoPage, proto::info::kPublicSize + 2)}, 3082),
         Row("image compare: reads refused", {Strike(FaultKind::kStatus, kRead10, {}, kFirstImageRead)}, 3170),

@@ -51,7 +51,9 @@ void UseFloppyImage(const fs::path& folder) {
 }
 
 void UseCdromImage(const fs::path& folder) {
-    SetLayout(folder, {{"Extra", "Mode", "21"}, {"Configuration", "CDROM Size", "0"}, {"Misc", "CDROM Image", ".\\cd.iso"}});
+    SetLayout(folder, {{"Extra", "Mode", "21"},
+                       {"Configuration", "CDROM Size", "0"},
+                       {"Misc", "CDROM Image", ".\\cd.iso"}});
     MakeNoiseImage(folder / "cd.iso", kMegabyte, 6);
 }
 
