@@ -190,7 +190,8 @@ int COnStart_A::CopySourceFolder(uint8_t letter, uint32_t start, uint32_t length
         std::string current = std::filesystem::current_path().string();
         if (current.empty() || (current.back() != '\\' && current.back() != '/')) current += '\\';
         folder = current + folder;
-        if (folder.size() > kFolderPathLimit) return -256;
+        // A path the copy cannot take fails the drive with the copy's error, not without one.
+        if (folder.size() > kFolderPathLimit) return FailWith(3158, -256);
     }
     plat::debugOut("CLowLevelCopy::MyCopyFiles, drive=%c offset=%u Path=%s", drive, Media.FormattedVolumeStart,
                    folder.c_str());

@@ -46,26 +46,52 @@ std::optional<int> answerCode(const std::string& word) {
     return std::nullopt;
 }
 
-bool isNumber(const std::string& word, size_t maxDigits) {
-    return !word.empty() && word.size() <= maxDigits && word.find_first_not_of("0123456789") == std::string::npos;
+// A number of at most digits decimal digits.
+std::optional<int> numberWord(const std::string& word, size_t digits) {
+    if (word.empty() || word.size() > digits || word.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::atoi(word.c_str());
 }
 
 // "all" is -1; a drive number 0-99; nothing for anything else.
 std::optional<int> driveWord(const std::string& word) {
     if (word.empty() || word == "all") return -1;
-    if (!isNumber(word, 2)) return std::nullopt;
-    return std::atoi(word.c_str());
+    return numberWord(word, 2);
 }
 
 // No word: no limit; a number of milliseconds; false for anything else.
 bool limitWord(const std::string& word, std::optional<int>& limitMs) {
     if (word.empty()) return true;
-    if (!isNumber(word, 9)) return false;
-    limitMs = std::atoi(word.c_str());
-    return true;
+    limitMs = numberWord(word, 9);
+    return limitMs.has_value();
 }
 
 }  // namespace
+
+std::optional<OperatorAction> parseOperatorLine(const std::string& line) {
+    std::istringstream words(line);
+    std::string verb, a, b, rest;
+    words >> verb >> a >> b >> rest;
+    if (!rest.empty()) return std::nullopt;
+    using A = OperatorAction;
+    auto with = [](A::Verb v, std::optional<int> value, bool on = false) -> std::optional<A> {
+        if (!value) return std::nullopt;
+        return A{v, *value, on};
+    };
+    if (verb == "writeprotect" && (a == "on" || a == "off")) return with(A::WriteProtect, driveWord(b), a == "on");
+    if (verb == "wait" && (a == "idle" || a == "box")) {
+        A wait{a == "idle" ? A::WaitIdle : A::WaitBox};
+        if (!limitWord(b, wait.limitMs)) return std::nullopt;
+        return wait;
+    }
+    if (!b.empty()) return std::nullopt;
+    if (verb == "click") return with(A::Click, numberWord(a, 5));
+    if (verb == "answer") return with(A::Answer, answerCode(a));
+    if (verb == "replug") return with(A::Replug, driveWord(a));
+    if (verb == "wait") return with(A::WaitMs, numberWord(a, 7));
+    if (verb == "quit" && a.empty()) return A{A::Quit};
+    return std::nullopt;
+}
 
 OperatorScript::OperatorScript(std::vector<std::string> lines, OperatorHooks hooks, std::ostream& out)
     : lines_(std::move(lines)), hooks_(std::move(hooks)), out_(out) {}
@@ -101,7 +127,8 @@ void OperatorScript::run() {
         if (first == std::string::npos || line[first] == '#') continue;
         current_ = "line " + std::to_string(n + 1) + ": " + line.substr(first);
         say(line.substr(first));
-        if (!runLine(line) && !gaveUp_) {
+        const std::optional<OperatorAction> action = parseOperatorLine(line);
+        if (!(action && carryOut(*action)) && !gaveUp_) {
             ++notCarriedOut_;
             say("line " + std::to_string(n + 1) + " not carried out: " + line.substr(first));
         }
@@ -109,36 +136,24 @@ void OperatorScript::run() {
     if (!loop().quitting()) finish();
 }
 
-bool OperatorScript::runLine(const std::string& line) {
-    std::istringstream words(line);
-    std::string verb, a, b, rest;
-    words >> verb >> a >> b >> rest;
-    if (!rest.empty()) return false;
-    if (verb == "click") {
-        return b.empty() && isNumber(a, 5) && click(std::atoi(a.c_str()));
-    }
-    if (verb == "answer") {
-        const std::optional<int> code = answerCode(a);
-        return b.empty() && code && answer(*code);
-    }
-    if (verb == "replug") {
-        const std::optional<int> drive = driveWord(a);
-        return b.empty() && drive && hooks_.replug && hooks_.replug(*drive);
-    }
-    if (verb == "writeprotect" && (a == "on" || a == "off")) {
-        const std::optional<int> drive = driveWord(b);
-        return drive && hooks_.writeProtect && hooks_.writeProtect(*drive, a == "on");
-    }
-    if (verb == "wait" && (a == "idle" || a == "box")) {
-        std::optional<int> limitMs;
-        if (!limitWord(b, limitMs)) return false;
-        return a == "idle" ? waitIdle(limitMs) : waitBox(limitMs);
-    }
-    if (verb == "wait" && b.empty() && isNumber(a, 7)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(a.c_str())));
+bool OperatorScript::carryOut(const OperatorAction& action) {
+    switch (action.verb) {
+    case OperatorAction::Click:
+        return click(action.value);
+    case OperatorAction::Answer:
+        return answer(action.value);
+    case OperatorAction::Replug:
+        return hooks_.replug && hooks_.replug(action.value);
+    case OperatorAction::WriteProtect:
+        return hooks_.writeProtect && hooks_.writeProtect(action.value, action.on);
+    case OperatorAction::WaitIdle:
+        return waitIdle(action.limitMs);
+    case OperatorAction::WaitBox:
+        return waitBox(action.limitMs);
+    case OperatorAction::WaitMs:
+        std::this_thread::sleep_for(std::chrono::milliseconds(action.value));
         return true;
-    }
-    if (verb == "quit" && a.empty()) {
+    case OperatorAction::Quit:
         loop().quit(0);
         return true;
     }

@@ -40,6 +40,21 @@ struct OperatorHooks {
     std::function<bool()> idle;
 };
 
+// One line of a script as the operator understands it.
+struct OperatorAction {
+    enum Verb { Click, Answer, Replug, WriteProtect, WaitIdle, WaitBox, WaitMs, Quit };
+    Verb verb;
+    // The control id (Click), the answer's code (Answer), the drive, -1 for every drive (Replug,
+    // WriteProtect), the milliseconds (WaitMs).
+    int value = 0;
+    bool on = false;                // WriteProtect
+    std::optional<int> limitMs;     // WaitIdle, WaitBox: how long at most; none: no limit
+};
+
+// The action of a line; nothing for a line that is none of the actions (comments and blank lines
+// included).
+std::optional<OperatorAction> parseOperatorLine(const std::string& line);
+
 class OperatorScript {
 public:
     OperatorScript(std::vector<std::string> lines, OperatorHooks hooks, std::ostream& out);
@@ -61,7 +76,7 @@ public:
 
 private:
     void run();
-    bool runLine(const std::string& line);
+    bool carryOut(const OperatorAction& action);
     bool click(int id);
     bool answer(int code);
     bool waitBox(std::optional<int> limitMs);

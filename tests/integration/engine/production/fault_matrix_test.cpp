@@ -31,6 +31,7 @@
 #include "records/globals.h"
 #include "device/protocol.h"
 #include "tests/integration/engine/support/fault_matrix.h"
+#include "tests/integration/engine/support/layouts.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -43,6 +44,7 @@ constexpr uint8_t kTestUnitReady = 0x00, kInquiry = 0x12, kReadCapacity = 0x25, 
 constexpr uint8_t kPageRead = proto::kSubReadInfoBlock, kPageWrite = proto::kSubWriteInfoBlock,
                   kVendorWrite = proto::kSubVendorWrite, kFlashId = proto::kSubFlashId, kDirectOp = proto::kSubDirectOp,
                   kPreformat = proto::kSubPreformat, kNandTest = proto::kSubNandTest;
+constexpr uint8_t kSetPassword = proto::kOpSetPassword;
 
 // The nth page read (06 05) and only that one.
 emu::Fault PageRead(FaultKind kind, int nth) { return Strike(kind, kVendor, kPageRead, nth, 1); }
@@ -69,6 +71,10 @@ struct Setting {
 struct Row {
     StepFault fault;
     std::vector<Setting> settings = {};  // changes of the sample parameter file
+    // The layout the sample files are turned into first, and the drives of the run (two letters
+    // a drive leave room for eight).
+    void (*layout)(const fs::path&) = nullptr;
+    int drives = kMatrixDrives;
 };
 
 // Error numbers (string ids) the steps end with.
@@ -108,6 +114,13 @@ enum : uint16_t {
     kUnlockVolume = 3017,
     kTooManyBadBlocks = 3300,
     kTestLockError = 4050,
+    kWriteImage = 3140,
+    kWriteCdromImage = 3141,
+    kWriteHddImage = 3153,
+    kWriteAreaImage = 3154,
+    kSecurePassword = 3191,
+    kSerialNumberRange = 3007,
+    kNoFlashTiming = 3023,
 };
 
 const emu::SenseCode kNotReady{0x02, 0x04, 0x01};  // becoming ready
@@ -320,12 +333,105 @@ std::vector<Row> LockTestRows() {
     };
 }
 
+// The other layouts, built in one Start without a preformat (the drive takes its new layout at
+// its next plug). The read/write test writes WRITE(10) #1-#128 as in mode 3; the build then
+// writes, in 128-sector pieces: the floppy image at #268-#283 (after the private volume), the
+// CD-ROM image from #129, mode 8's public image from #260 (after the private volume), and the
+// mode-14 pair's CD-ROM image at #129-#144 and hard-disk image at #145-#160. The device layer
+// sends a refused sector write again, so those faults strike every write from the nth on. The
+// factory-new drives report mode 0xFF in their information block and INFO page; one whose two
+// mode bytes read 8 has one LUN as they have, but neither the floppy nor the image-pair layout is
+// built over it without a preformat.
+std::vector<Row> LayoutRows() {
+    const int T = WORK_TEST;
+    const std::vector<Setting> noPreformat{{"TestItemOption", "Do Preformat Test", "0"}};
+    constexpr int kTwoLetters = kMatrixDrives / 2;
+    const emu::Fault blockModeEight = Flip(kVendor, kPageRead, 7, proto::info::kDeviceMode, 0xFF ^ 8);
+    const emu::Fault pageModeEight = Flip(kVendor, kPageRead, 5, proto::info::kMode, 0xFF ^ 8);
+    return {
+        {{"floppy image: writes refused", T, {Strike(FaultKind::kStatus, kWrite10, {}, 268)}, kWriteImage},
+         noPreformat, UseFloppyImage, kTwoLetters},
+        {{"floppy image: drive pulled", T, {Strike(FaultKind::kPull, kWrite10, {}, 270, 1)}, kWriteImage},
+         noPreformat, UseFloppyImage, kTwoLetters},
+        {{"floppy image: drive in mode 8", T, {blockModeEight, pageModeEight}, kNeedsPreformatFirst},
+         noPreformat, UseFloppyImage, kTwoLetters},
+        {{"CD-ROM image: writes refused", T, {Strike(FaultKind::kStatus, kWrite10, {}, 129)}, kWriteImage},
+         noPreformat, UseCdromImage, kTwoLetters},
+        {{"CD-ROM image: write in transport", T, {Strike(FaultKind::kTransport, kWrite10, {}, 135, 1)}, kWriteImage},
+         noPreformat, UseCdromImage, kTwoLetters},
+        {{"secure layout: public image writes refused", T, {Strike(FaultKind::kStatus, kWrite10, {}, 262)},
+          kWriteAreaImage},
+         noPreformat, UseSecureArea},
+        {{"image pair: CD-ROM image writes refused", T, {Strike(FaultKind::kStatus, kWrite10, {}, 129)},
+          kWriteCdromImage},
+         noPreformat, UseImagePair, kTwoLetters},
+        {{"image pair: hard-disk image writes refused", T, {Strike(FaultKind::kStatus, kWrite10, {}, 145)},
+          kWriteHddImage},
+         noPreformat, UseImagePair, kTwoLetters},
+        {{"image pair: drive in mode 8", T, {blockModeEight, pageModeEight}, kNeedsPreformatFirst},
+         noPreformat, UseImagePair, kTwoLetters},
+    };
+}
+
+// The timing, the password clear and the serial number of the information write, inside a whole
+// run.
+std::vector<Row> InformationRows() {
+    const int T = WORK_TEST;
+    auto passwordLeft = [](emu::Drive& d) {
+        d.adjust([](emu::DriveState& s) {
+            s.passwordState = proto::kPasswordClosed;
+            s.password = "left";
+        });
+    };
+    // An RD page that asks for four decimal digits, which counters above 9999 do not fit.
+    auto decimalSerial = [](emu::Drive& d) {
+        d.adjust([](emu::DriveState& s) {
+            emu::Page& rd = s.pages["RD"];
+            rd[13] = 0xFD;
+            rd[15] = 0x00;
+        });
+    };
+    return {
+        // The flash ID the drive reports at the test's start is the one the timing is looked up
+        // for: a maker or device byte read wrong finds no timing.
+        {{"info timing: flash maker read wrong", T, {Flip(kVendor, kFlashId, 1, 0, 0x01)}, kNoFlashTiming}},
+        {{"info timing: flash device byte read wrong", T, {Flip(kVendor, kFlashId, 1, 1, 0x01)}, kNoFlashTiming}},
+        {{"check reset: password still set after the clear", T, {Flip(kDiskStatus, {}, 4, 0, 0x01)}, kClearPassword,
+          false, passwordLeft}},
+        {{"serial number: counter beyond four decimal digits", T, {}, kSerialNumberRange, false, decimalSerial},
+         {{"Customize Info", "Start Serial Number", "20000"}, {"Customize Info", "End Serial Number", "30000"}}},
+    };
+}
+
+// Drives that one Start built in a layout without a preformat are built again by the next
+// program run, which finds them in that layout, with the row's faults on the faulty drive.
+void ExpectTheRebuildFailsTheFaultyDriveAlone(int drives, const std::vector<Setting>& layout, const StepFault& row,
+                                              void (*makeLayout)(const fs::path&) = nullptr) {
+    txktest::TempFolder kept, first, second;
+    for (const fs::path& folder : {first.path(), second.path()}) {
+        CopySamples(folder);
+        if (makeLayout) makeLayout(folder);
+        for (const Setting& s : layout) SetKey(folder, "production.ini", s.section, s.key, s.value);
+        SetKey(folder, "production.ini", "TestItemOption", "Do Preformat Test", "0");
+    }
+    {
+        StartRun build(first.path(), drives, kept.path());
+        const StartOutcome built = build.start("production.ini");
+        ASSERT_EQ(built.stop, "");
+        ASSERT_EQ(built.phases.size(), 1u);
+        for (int slot = 0; slot < drives; ++slot) ASSERT_EQ(built.phases[0].result[slot].back, kGreen) << slot;
+    }
+    // The die-boundary regions of the sector test are flash sectors, which a LUN that does not
+    // start at flash sector 0 cannot address: the rebuild runs without it.
+    SetKey(second.path(), "production.ini", "Configuration", "TestReadWrite", "0");
+    StartRun run(second.path(), drives, kept.path());
+    ExpectOnlyTheFaultyDriveFails(run, "production.ini", row);
+}
+
 // DevCheckReset configures the first-area size only on a drive already in a mode of two areas:
-// eight drives (two letters each) are built in mode 7 without a preformat by one Start, then the
-// next program run, which finds them in mode 7, builds them again with the fault.
+// eight drives (two letters each) in mode 7.
 TEST(ProductionFaultMatrix, ConfiguringTheSizeOfADriveInModeSevenFailsTheFaultyDriveAlone) {
-    constexpr int kDrives = 8;
-    const Setting modeSeven[] = {
+    const std::vector<Setting> modeSeven = {
         {"Extra", "Mode", "7"},
         {"Configuration", "Partition Boundary MB", "64"},
         {"Configuration", "Hidden Size KB", "0"},
@@ -333,28 +439,45 @@ TEST(ProductionFaultMatrix, ConfiguringTheSizeOfADriveInModeSevenFailsTheFaultyD
         {"Configuration", "File System 2", "2"},
         {"Misc", "Privacy Volume Label", "PRIVATE"},
         {"Misc", "Privacy Folder", ".\\content"},
-        {"TestItemOption", "Do Preformat Test", "0"},
     };
-    txktest::TempFolder drives, first, second;
-    for (const fs::path& folder : {first.path(), second.path()}) {
-        CopySamples(folder);
-        for (const Setting& s : modeSeven) SetKey(folder, "production.ini", s.section, s.key, s.value);
-    }
-    {
-        StartRun build(first.path(), kDrives, drives.path());
-        const StartOutcome built = build.start("production.ini");
-        ASSERT_EQ(built.stop, "");
-        ASSERT_EQ(built.phases.size(), 1u);
-        for (int slot = 0; slot < kDrives; ++slot) ASSERT_EQ(built.phases[0].result[slot].back, kGreen) << slot;
-    }
-    // The die-boundary regions of the sector test are flash sectors, which LUN 0 of mode 7 (the
-    // second area, from P on) cannot address: the rebuild of a drive in mode 7 runs without it.
-    SetKey(second.path(), "production.ini", "Configuration", "TestReadWrite", "0");
-    StartRun run(second.path(), kDrives, drives.path());
     // The disk status read, the password state read, then the size (sent twice).
-    const StepFault row{"check reset: configure size refused", WORK_TEST,
-                        {Strike(FaultKind::kStatus, kDiskStatus, {}, 3, 2)}, kConfigureSize};
-    ExpectOnlyTheFaultyDriveFails(run, "production.ini", row);
+    ExpectTheRebuildFailsTheFaultyDriveAlone(kMatrixDrives / 2, modeSeven,
+                                             {"check reset: configure size refused", WORK_TEST,
+                                              {Strike(FaultKind::kStatus, kDiskStatus, {}, 3, 2)}, kConfigureSize});
+}
+
+// A drive already in mode 8 gets its private volume behind the drive password, which is set for
+// the build and cleared after it.
+TEST(ProductionFaultMatrix, TheSecureAreaOfADriveInModeEightFailsTheFaultyDriveAlone) {
+    for (const StepFault& row : {
+             StepFault{"secure area: password refused", WORK_TEST, {Strike(FaultKind::kStatus, kSetPassword)},
+                       kSecurePassword},
+             StepFault{"secure area: password not cleared after the build", WORK_TEST,
+                       {Strike(FaultKind::kStatus, kSetPassword, {}, 2)}, kClearPassword},
+         })
+        ExpectTheRebuildFailsTheFaultyDriveAlone(kMatrixDrives, {}, row, UseSecureArea);
+}
+
+// A source folder named relative to the working folder whose full path is longer than the copy
+// takes is a fault of the parameter file that every drive meets: each fails with the copy's
+// error (none may end red without a code, or green without its files).
+TEST(ProductionFaultMatrix, AFolderPathTooLongFailsEveryDriveWithTheCopysError) {
+    constexpr int kDrives = 4;
+    txktest::TempFolder folder;
+    CopySamples(folder.path());
+    const std::string part1(150, 'x'), part2(150, 'y');
+    fs::create_directories(folder.path() / "content" / part1 / part2);
+    SetKey(folder.path(), "production.ini", "Misc", "Source Folder", "content\\" + part1 + "\\" + part2);
+    SetKey(folder.path(), "production.ini", "TestItemOption", "Do Preformat Test", "0");
+    StartRun run(folder.path(), kDrives);
+    const StartOutcome outcome = run.start("production.ini");
+    ASSERT_EQ(outcome.stop, "");
+    ASSERT_EQ(outcome.phases.size(), 1u);
+    for (int slot = 0; slot < kDrives; ++slot) {
+        const Shown& shown = outcome.phases[0].result[slot];
+        EXPECT_EQ(shown.back, kRed) << "slot " << slot << ": " << shown.boxText;
+        EXPECT_EQ(SlotTable.Slots[slot].ErrCode, kCopySource) << "slot " << slot << ": " << shown.boxText;
+    }
 }
 
 void PrintTo(const Row& row, std::ostream* out) { *out << '"' << row.fault.step << '"'; }
@@ -365,8 +488,9 @@ TEST_P(ProductionFaultMatrix, TheFaultyDriveAloneFailsWithItsStepsError) {
     const Row& row = GetParam();
     txktest::TempFolder folder;
     CopySamples(folder.path());
+    if (row.layout) row.layout(folder.path());
     for (const Setting& s : row.settings) SetKey(folder.path(), "production.ini", s.section, s.key, s.value);
-    StartRun run(folder.path(), kMatrixDrives);
+    StartRun run(folder.path(), row.drives);
     ExpectOnlyTheFaultyDriveFails(run, "production.ini", row.fault);
 }
 
@@ -388,5 +512,7 @@ INSTANTIATE_TEST_SUITE_P(FlashCheck, ProductionFaultMatrix, testing::ValuesIn(Fl
 INSTANTIATE_TEST_SUITE_P(FlashTest, ProductionFaultMatrix, testing::ValuesIn(FlashTestRows()), RowName);
 INSTANTIATE_TEST_SUITE_P(LateBadBlock, ProductionFaultMatrix, testing::ValuesIn(LateBadBlockRows()), RowName);
 INSTANTIATE_TEST_SUITE_P(LockTest, ProductionFaultMatrix, testing::ValuesIn(LockTestRows()), RowName);
+INSTANTIATE_TEST_SUITE_P(Layout, ProductionFaultMatrix, testing::ValuesIn(LayoutRows()), RowName);
+INSTANTIATE_TEST_SUITE_P(Information, ProductionFaultMatrix, testing::ValuesIn(InformationRows()), RowName);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "device/protocol.h"
 #include "tests/integration/engine/qc/produced_drives.h"
 #include "tests/integration/engine/support/fault_matrix.h"
+#include "tests/integration/engine/support/layouts.h"
 
 namespace {
 
@@ -59,29 +60,6 @@ emu::Fault NotReady(uint8_t opcode, int nth) {
     emu::Fault fault = Strike(FaultKind::kStatus, opcode, {}, nth);
     fault.sense = {0x02, 0x3A, 0x00};
     return fault;
-}
-
-// The samples turned into mode 8: a raw public image, and behind the drive password a private
-// FAT32 volume with the sample folder.
-void UseModeEight(const fs::path& folder) {
-    for (const char* file : {"production.ini", "qc.ini"}) {
-        SetKey(folder, file, "Extra", "Mode", "8");
-        SetKey(folder, file, "Configuration", "Partition Boundary MB", "64");
-        SetKey(folder, file, "Configuration", "Hidden Size KB", "0");
-        SetKey(folder, file, "Configuration", "Hidden Source", "");
-        SetKey(folder, file, "Configuration", "File System 2", "2");
-        SetKey(folder, file, "Misc", "Volume Label", "");
-        SetKey(folder, file, "Misc", "Source Folder", "");
-        SetKey(folder, file, "Misc", "Source Image", ".\\public.img");
-        SetKey(folder, file, "Misc", "Privacy Volume Label", "PRIVATE");
-        SetKey(folder, file, "Misc", "Privacy Folder", ".\\content");
-    }
-    // Three megabytes and a bit of noise, without the boot signature of a FAT image.
-    std::vector<char> image(3 * 1024 * 1024 + 100);
-    uint32_t noise = 1;
-    for (char& c : image) c = static_cast<char>((noise = noise * 1103515245 + 12345) >> 16);
-    image[510] = image[511] = 0;
-    std::ofstream(folder / "public.img", std::ios::binary).write(image.data(), std::streamsize(image.size()));
 }
 
 // A FAT image of 8 MB (FAT12 or FAT16, as mkfs.fat chooses) holding one small file, made once:
@@ -172,13 +150,13 @@ PhaseReads FindReads(const ProducedDrives& drives) {
 }
 
 void ExpectEachRow(const ProducedDrives& drives, const std::vector<StepFault>& rows,
-                   ParameterChange qcChange = nullptr) {
+                   ParameterChange qcChange = nullptr, int driveCount = kMatrixDrives) {
     ASSERT_EQ(drives.exitCode(), 0) << "production built the drives";
     for (const StepFault& row : rows) {
         txktest::TempFolder folder;
         drives.copyInto(folder.path());
         if (qcChange) qcChange(folder.path());
-        StartRun run(folder.path(), kMatrixDrives);
+        StartRun run(folder.path(), driveCount);
         ExpectOnlyTheFaultyDriveFails(run, "qc.ini", row);
     }
 }
@@ -280,7 +258,7 @@ TEST(QcFaultMatrix, VolumeChecksFailTheFaultyDriveAlone) {
 }
 
 TEST(QcFaultMatrix, ImageAndSecureAreaChecksFailTheFaultyDriveAlone) {
-    const ProducedDrives modeEight(kMatrixDrives, UseModeEight);
+    const ProducedDrives modeEight(kMatrixDrives, UseSecureArea);
     ExpectEachRow(modeEight, {
         Row("domain: public size read wrong", {Flip(kVendor, kPage, kInfoPage, proto::info::kPublicSize + 2)}, 3082),
         Row("image compare: reads refused", {Strike(FaultKind::kStatus, kRead10, {}, kFirstImageRead)}, 3170),
@@ -294,6 +272,40 @@ TEST(QcFaultMatrix, ImageAndSecureAreaChecksFailTheFaultyDriveAlone) {
         Row("secure area: drive pulled while clearing",
             {Strike(FaultKind::kPull, kDiskStatus, {}, kClearedState)}, 3190),
     });
+}
+
+// The fault on the commands to one LUN of the drive only.
+emu::Fault OnLun(emu::Fault fault, uint8_t lun) {
+    fault.lun = lun;
+    return fault;
+}
+
+// The drive's mode must be one QC knows: an information block that reads mode 0xFF (a mode of
+// one disk, as the drives have, but no layout QC checks).
+TEST(QcFaultMatrix, AnUnknownModeFailsTheFaultyDriveAlone) {
+    ExpectEachRow(SampleDrives(), {
+        Row("mode: device mode read as 0xFF", {Flip(kVendor, kPage, kInfoBlock, proto::info::kDeviceMode, 0x03 ^ 0xFF)},
+            3022),
+    });
+}
+
+// A CD-ROM (LUN 0 of mode 21) or floppy (LUN 1 of mode 4) image is compared with the drive from
+// the LUN's first READ(10) on: those LUNs have no read/write test. Two letters a drive leave room
+// for eight drives.
+TEST(QcFaultMatrix, CdromAndFloppyImageComparesFailTheFaultyDriveAlone) {
+    constexpr int kTwoLetters = kMatrixDrives / 2;
+    const ProducedDrives cdrom(kTwoLetters, UseCdromImage);
+    ExpectEachRow(cdrom, {
+        Row("CD-ROM image compare: reads refused", {OnLun(Strike(FaultKind::kStatus, kRead10), 0)}, 3170),
+        Row("CD-ROM image compare: read wrong", {OnLun(Flip(kRead10, {}, 3, 100), 0)}, 3143),
+        Row("CD-ROM image compare: drive pulled", {OnLun(Strike(FaultKind::kPull, kRead10, {}, 5, 1), 0)}, 3170),
+    }, nullptr, kTwoLetters);
+    const ProducedDrives floppy(kTwoLetters, UseFloppyImage);
+    ExpectEachRow(floppy, {
+        Row("floppy image compare: reads refused", {OnLun(Strike(FaultKind::kStatus, kRead10), 1)}, 3170),
+        Row("floppy image compare: read wrong", {OnLun(Flip(kRead10, {}, 3, 100), 1)}, 3143),
+        Row("floppy image compare: drive pulled", {OnLun(Strike(FaultKind::kPull, kRead10, {}, 5, 1), 1)}, 3170),
+    }, nullptr, kTwoLetters);
 }
 
 // Root entry 1 is the file's; bytes 18-19 of an entry, its last-access date, are not compared.
