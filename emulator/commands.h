@@ -38,4 +38,7 @@ void flashDetail(Controller& c, const Request& r, Reply& reply);
 void diskStatus(Controller& c, const Request& r, Reply& reply);
 void setPassword(Controller& c, const Request& r, Reply& reply);
 
+// Security-area commands (FF) of a domain drive.
+void securityCommand(Controller& c, const Request& r, Reply& reply);
+
 }  // namespace emu
