@@ -280,6 +280,25 @@ inline constexpr uint32_t kPasswordWordOpen = 8;
 inline constexpr uint32_t kPasswordWordReserved = 12;
 inline constexpr uint32_t kSlotKeyLength = 16;
 inline constexpr uint32_t kRandomLength = 64;
+
+// The secure session, FF 80 to FF 8B: 64-byte little-endian numbers.
+inline constexpr uint8_t kSessionOpen = 0x80;            // [3] kSessionOpenSelect
+inline constexpr uint8_t kSessionOpenSelect = 0x01;
+inline constexpr uint8_t kSessionDeviceKey = 0x81;       // in: device n, device e
+inline constexpr uint8_t kSessionHostKey = 0x82;         // out: host n, host e
+inline constexpr uint8_t kSessionChallenge = 0x83;       // out: CH
+inline constexpr uint8_t kSessionDeviceAnswer = 0x84;    // in: CH ^ device d
+inline constexpr uint8_t kSessionDeviceChallenge = 0x85; // in: DC
+inline constexpr uint8_t kSessionHostAnswer = 0x86;      // out: DC ^ host d
+inline constexpr uint8_t kSessionHostRandom = 0x87;      // out: HR ^ device e
+inline constexpr uint8_t kSessionDeviceRandom = 0x88;    // in: DR ^ host e
+inline constexpr uint8_t kSessionClose = 0x89;
+inline constexpr uint8_t kSessionReadType = 0x8A;        // [3] b, [4] type; in: type, b
+inline constexpr uint8_t kSessionSetType = 0x8B;         // [3] b, [4] type
+inline constexpr uint32_t kSessionNumberLength = 64;
+inline constexpr uint32_t kSessionKeyPairLength = 128;
+inline constexpr uint32_t kSessionTypeReplyLength = 8;
+inline constexpr uint32_t kSessionKeyLength = 16;
 }  // namespace sec
 
 // Offsets of the device configuration record ("IF2R", "IF2F"), device byte order (big-endian).
@@ -296,6 +315,19 @@ inline constexpr uint32_t kSignature = 510;          // 88 00
 inline constexpr uint8_t kMarkerValue = 'd';
 inline constexpr uint8_t kSignatureBytes[2] = {0x88, 0x00};
 }  // namespace record
+
+// The hidden area's sectors and their keystream (a 16-bit shift register). Every writer and
+// reader of the hidden area shares these values.
+namespace hidden {
+inline constexpr uint8_t kKeystreamTaps[3] = {0, 5, 14};   // bits XORed into bit 15 at each step
+inline constexpr uint16_t kKeystreamSeedConstant = 0x5A3C;
+inline constexpr uint32_t kKeystreamWarmUp = 64;
+inline constexpr uint32_t kSeedByte = 511;        // the seed of a sector scrambled with a random one
+inline constexpr uint32_t kMarkByte = 510;        // kMark in every plain sector that carries data
+inline constexpr uint8_t kMark = 0x88;
+inline constexpr uint32_t kDeviceKeySector = 18;  // n, e, d, 64 bytes each, little-endian
+inline constexpr uint32_t kBigNumberLength = 64;
+}  // namespace hidden
 
 // NAND flash test (06 0E, [2] = operation) and the flash-detail block (06 B5).
 namespace nand {

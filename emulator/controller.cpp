@@ -47,6 +47,7 @@ void Controller::plugIn() {
         stateChanged = true;
     }
     if (state.security.closeSlots()) stateChanged = true;
+    session = DeviceSession{};
     luns.clear();
     for (const LunLayout& layout : splitLuns(plug, flashSectors())) luns.push_back({layout});
 }

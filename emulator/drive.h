@@ -64,6 +64,8 @@ public:
     std::vector<LogEntry> log() const;
     void clearLog();
     DriveState state() const;
+    // The key of the drive's last secure session (zero before one), for tests to compare.
+    std::array<uint8_t, proto::sec::kSessionKeyLength> sessionKey() const;
 
 private:
     Drive(int index, std::string statePath);

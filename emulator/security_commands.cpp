@@ -196,6 +196,18 @@ void securityCommand(Controller& c, const Request& r, Reply& reply) {
     case sec::kWritePassword: return writePassword(c, r, reply);
     case sec::kWriteKey: return writeKey(c, r, reply);
     case sec::kGetRandom: return getRandom(c, r, reply);
+    case sec::kSessionOpen:
+    case sec::kSessionDeviceKey:
+    case sec::kSessionHostKey:
+    case sec::kSessionChallenge:
+    case sec::kSessionDeviceAnswer:
+    case sec::kSessionDeviceChallenge:
+    case sec::kSessionHostAnswer:
+    case sec::kSessionHostRandom:
+    case sec::kSessionDeviceRandom:
+    case sec::kSessionClose:
+    case sec::kSessionReadType:
+    case sec::kSessionSetType: return sessionCommand(c, r, reply);
     case sec::kCommand01:
     case sec::kWrite26:
     case sec::kWrite42:
