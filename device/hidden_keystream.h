@@ -16,11 +16,16 @@ inline uint16_t step(uint16_t state) {
     return static_cast<uint16_t>(state >> 1 | (feedback & 1) << 15);
 }
 
-// The state after seeding: a seed whose two nibbles are equal has its bit 0 inverted; the byte
-// in both halves plus the constant; then the warm-up steps.
-inline uint16_t seed(uint8_t seedByte) {
+// The state a seed byte starts from: a seed whose two nibbles are equal has its bit 0 inverted;
+// the byte in both halves plus the constant (carry dropped).
+inline uint16_t initial(uint8_t seedByte) {
     if ((seedByte >> 4) == (seedByte & 0x0F)) seedByte ^= 1;
-    uint16_t state = static_cast<uint16_t>((seedByte << 8 | seedByte) + proto::hidden::kKeystreamSeedConstant);
+    return static_cast<uint16_t>((seedByte << 8 | seedByte) + proto::hidden::kKeystreamSeedConstant);
+}
+
+// The state after seeding: the initial state and the warm-up steps.
+inline uint16_t seed(uint8_t seedByte) {
+    uint16_t state = initial(seedByte);
     for (uint32_t i = 0; i < proto::hidden::kKeystreamWarmUp; ++i) state = step(state);
     return state;
 }
