@@ -65,6 +65,24 @@ int makeKeyAttempt(KeyPair& key, const uint8_t* exponent) {
     return 0;
 }
 
+// The checks both key makers begin with, their debug lines after the caller's prefix: 0; 1 bits
+// not a multiple of 128 or above 2048; 2 an output missing.
+int refusedArguments(const char* prefix, uint16_t bits, const void* n, const void* e, const void* d) {
+    if (bits % 128 != 0) {
+        plat::debugOut("%sRSA MAKE KEY 1", prefix);
+        return 1;
+    }
+    if (bits > 2048) {
+        plat::debugOut("%sRSA MAKE KEY 2", prefix);
+        return 1;
+    }
+    if (n == nullptr || e == nullptr || d == nullptr) {
+        plat::debugOut("%sRSA MAKE KEY 3", prefix);
+        return 2;
+    }
+    return 0;
+}
+
 // The line and result that end RSA_MakeKey after the last failed attempt of a kind.
 struct Ending {
     int kind;
@@ -128,18 +146,7 @@ int RsaTransform(const uint8_t* base, const uint8_t* exponent, const uint8_t* mo
 }
 
 int RsaGenerateKey(uint8_t* n, uint8_t* e, uint8_t* d, uint16_t bits, const uint8_t* exponent) {
-    if (bits % 128 != 0) {
-        plat::debugOut("* RSA MAKE KEY 1");
-        return 1;
-    }
-    if (bits > 2048) {
-        plat::debugOut("* RSA MAKE KEY 2");
-        return 1;
-    }
-    if (n == nullptr || e == nullptr || d == nullptr) {
-        plat::debugOut("* RSA MAKE KEY 3");
-        return 2;
-    }
+    if (int refused = refusedArguments("* ", bits, n, e, d)) return refused;
     const size_t length = bits / 8;
     std::memset(n, 0, length);
     std::memset(e, 0, length);
@@ -167,18 +174,7 @@ int RsaGenerateKey(uint8_t* n, uint8_t* e, uint8_t* d, uint16_t bits, const uint
 }
 
 int RSA_MakeKey(uint8_t* n, uint8_t* e, uint8_t* d, uint16_t bits, const uint8_t* exponent) {
-    if (bits % 128 != 0) {
-        plat::debugOut("RSA MAKE KEY 1");
-        return 1;
-    }
-    if (bits > 2048) {
-        plat::debugOut("RSA MAKE KEY 2");
-        return 1;
-    }
-    if (n == nullptr || e == nullptr || d == nullptr) {
-        plat::debugOut("RSA MAKE KEY 3");
-        return 2;
-    }
+    if (int refused = refusedArguments("", bits, n, e, d)) return refused;
     // The transform, the self-test and the copy-out work on 64-byte values: other sizes would
     // overflow the outputs or read past the work buffers.
     if (bits != kRsaKeyBits) {

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "media/rsa_keys.h"
 #include "media/secure_session.h"
+#include "platform/sys/debug.h"
 
 namespace {
 
@@ -68,6 +70,9 @@ TEST(RsaTransform, ComputesTheModularPowerOnLittleEndianValues) {
 }
 
 TEST(RsaMakeKey, RefusesSizesItCannotHold) {
+    std::vector<std::string> lines;
+    plat::setDebugEnabled(true);
+    plat::installDebugSink([&](const std::string& line) { lines.push_back(line); });
     uint8_t n[64], e[64], d[64];
     EXPECT_EQ(RSA_MakeKey(n, e, d, 500, nullptr), 1);
     EXPECT_EQ(RSA_MakeKey(n, e, d, 2176, nullptr), 1);
@@ -76,6 +81,10 @@ TEST(RsaMakeKey, RefusesSizesItCannotHold) {
     EXPECT_EQ(RsaGenerateKey(n, e, d, 500, nullptr), 1);
     EXPECT_EQ(RsaGenerateKey(n, e, d, 2176, nullptr), 1);
     EXPECT_EQ(RsaGenerateKey(nullptr, e, d, 512, nullptr), 2);
+    plat::installDebugSink(nullptr);
+    plat::setDebugEnabled(false);
+    EXPECT_EQ(lines, (std::vector<std::string>{"RSA MAKE KEY 1", "RSA MAKE KEY 2", "RSA MAKE KEY 1", "RSA MAKE KEY 3",
+                                               "* RSA MAKE KEY 1", "* RSA MAKE KEY 2", "* RSA MAKE KEY 3"}));
 }
 
 TEST(RsaMakeKey, GivesOddModuliAboveTheRequestedExponentThatPassTheSelfTest) {

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <array>
+#include <string>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "device/sector_io.h"
 #include "media/rsa_keys.h"
 #include "media/secure_session.h"
+#include "platform/sys/debug.h"
 #include "tests/device/security/domain_drive_fixture.h"
 
 namespace {
@@ -177,6 +179,24 @@ TEST_F(SecureSessionTest, FixedModeNeedsTheHostKeySettingAndSendsTheTestMessage)
     // HR is zero: the key is the device random itself, which only the device knew.
     EXPECT_EQ(std::memcmp(key, drive().sessionKey().data(), 16), 0);
     EXPECT_FALSE(sent(0xE2)) << "the challenge is the fixed test message";
+}
+
+// Debug lines never carry a key byte: neither the session key nor the host's private key.
+TEST_F(SecureSessionTest, DebugLinesCarryNoKey) {
+    std::vector<std::string> lines;
+    plat::setDebugEnabled(true);
+    plat::installDebugSink([&](const std::string& line) { lines.push_back(line); });
+    const Key host = makeKey();
+    setenv("TXK461_HOSTKEYMODULUS", hexOf(host.n).c_str(), 1);
+    setenv("TXK461_HOSTKEYPRIVATEEXPONENT", hexOf(host.d).c_str(), 1);
+    uint8_t key[16];
+    const int result = OpenSecureSession(kLetter, 1, key, 2, 5, &keyLock);
+    unsetenv("TXK461_HOSTKEYMODULUS");
+    unsetenv("TXK461_HOSTKEYPRIVATEEXPONENT");
+    plat::installDebugSink(nullptr);
+    plat::setDebugEnabled(false);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"** OpenSecureSession"}));
 }
 
 TEST_F(SecureSessionTest, CloseEndsTheSessionOnce) {
