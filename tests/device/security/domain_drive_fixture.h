@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "device/protocol.h"
 #include "emulator/backend/emulator_backend.h"
 #include "platform/sys/clock.h"
+#include "tests/support/temp_folder.h"
 
 namespace domaintest {
 
@@ -27,17 +27,12 @@ inline constexpr uint32_t kRetries = 7;
 class DomainDrive : public ::testing::Test {
 public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "txk-domain-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
         auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), 1, emu::DriveKind::kDomain);
         emulator_ = backend.get();
         plat::storage::installBackend(std::move(backend));
         setRecord(kHiddenSectors, kDomainOneSize, kRetries);
     }
-    void TearDown() override {
-        plat::storage::installBackend(nullptr);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { plat::storage::installBackend(nullptr); }
 
     emu::Drive& drive() { return emulator_->farm().drive(0); }
     // The record in force: hidden request sectors, the size of domain 1 and the retry count.
@@ -77,7 +72,8 @@ public:
 
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
-    fs::path dir_;
+    txktest::TempFolder temp_;
+    const fs::path dir_ = temp_.path();
     emu::EmulatorBackend* emulator_ = nullptr;
 };
 

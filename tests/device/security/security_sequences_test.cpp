@@ -160,9 +160,8 @@ TEST_F(SecuritySequencesTest, SlotsAndKeysSurviveReopeningTheFolder) {
 }
 
 TEST(PlainDrive, AnswersSecurityCommandsWithIllegalRequest) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "txk-plain-XXXXXX").string();
-    std::filesystem::path dir = mkdtemp(pattern.data());
-    plat::storage::installBackend(std::make_unique<emu::EmulatorBackend>(dir.string(), 1));
+    txktest::TempFolder dir;
+    plat::storage::installBackend(std::make_unique<emu::EmulatorBackend>(dir.file("drives"), 1));
     uint8_t table[512];
     EXPECT_EQ(NT_SecReadTable(kLetter, 12, table, 512), -2);
     uint8_t sense[18] = {};
@@ -170,7 +169,6 @@ TEST(PlainDrive, AnswersSecurityCommandsWithIllegalRequest) {
     EXPECT_EQ(sense[2] & 0x0F, 0x05);
     EXPECT_EQ(sense[12], 0x20);
     plat::storage::installBackend(nullptr);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

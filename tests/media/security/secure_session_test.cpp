@@ -1,6 +1,6 @@
 // The secure session against an emulated domain drive that holds its key in hidden sector 18.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <stdlib.h>   // setenv
 
 #include <array>
 #include <string>
@@ -209,9 +209,8 @@ TEST_F(SecureSessionTest, CloseEndsTheSessionOnce) {
 // Sixteen slots making keys and sessions at once, the library used only under the key lock.
 TEST(SecureSessions, SixteenDrivesAtOnceUnderOneKeyLock) {
     constexpr int kDrives = 16;
-    std::string pattern = (std::filesystem::temp_directory_path() / "txk-sessions-XXXXXX").string();
-    std::filesystem::path dir = mkdtemp(pattern.data());
-    auto backend = std::make_unique<emu::EmulatorBackend>(dir.string(), kDrives, emu::DriveKind::kDomain);
+    txktest::TempFolder dir;
+    auto backend = std::make_unique<emu::EmulatorBackend>(dir.file("drives"), kDrives, emu::DriveKind::kDomain);
     emu::EmulatorBackend* emulator = backend.get();
     plat::storage::installBackend(std::move(backend));
     for (int i = 0; i < kDrives; ++i) storeDeviceKey(static_cast<uint8_t>('D' + i), makeKey());
@@ -237,7 +236,6 @@ TEST(SecureSessions, SixteenDrivesAtOnceUnderOneKeyLock) {
         EXPECT_EQ(keys[i], emulator->farm().drive(i).sessionKey()) << i;
     }
     plat::storage::installBackend(nullptr);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
