@@ -58,6 +58,8 @@ const std::vector<Golden>& goldens() {
          cdb12({0xFF, 0x60, 0, 0x21, 0}), kOut, 512},
         {"NT_SecReadSector", [](uint8_t* b) { return NT_SecReadSector(L, 0x0021, 0x0A0B0C0D, b, 512); },
          cdb12({0xFF, 0x61, 0, 0x21, 0, 0x0D, 0x0C, 0x0B, 0x0A}), kIn, 512},
+        {"NT_SecReadSector 0x0102 value 5", [](uint8_t* b) { return NT_SecReadSector(L, 0x0102, 5, b, 512); },
+         cdb12({0xFF, 0x61, 0, 0x02, 0x01, 0x05, 0, 0, 0}), kIn, 512},
         {"NT_SecWriteKey", [](uint8_t*) { return NT_SecWriteKey(L, 4, kKey, 16); },
          cdb12({0xFF, 0xA4, 0, 4}), kOut, 16},
         {"NT_SecCommandA5", [](uint8_t*) { return NT_SecCommandA5(L, 6); },
@@ -94,7 +96,14 @@ const std::vector<Golden>& goldens() {
     return table;
 }
 
-class SecurityCdbTest : public domaintest::DomainDrive {};
+// Security sectors up to 0x3FF, so that the cases may name sector 0x0102.
+class SecurityCdbTest : public domaintest::DomainDrive {
+protected:
+    void SetUp() override {
+        DomainDrive::SetUp();
+        setRecord(0x400, domaintest::kDomainOneSize, domaintest::kRetries);
+    }
+};
 
 TEST_F(SecurityCdbTest, EveryWrapperSendsItsCommand) {
     std::vector<uint8_t> buffer(65536);
