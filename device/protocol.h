@@ -210,6 +210,125 @@ inline constexpr uint32_t kDieWords = 60;           // big-endian per-die words
 inline constexpr uint8_t kRdValid = 0xA5;
 }  // namespace rd
 
+// Security-area commands: FF, sub-operation in byte 1, byte 2 as given; 12-byte CDBs; fields
+// little-endian unless stated. Only controllers of the domain family answer them.
+namespace sec {
+inline constexpr uint8_t kDomainFamilyCode = 3;   // information-block byte 155 of that family
+inline constexpr uint8_t kReadTable = 0x00;       // FF 00 00: [3..4] index, [5..8] length, [9] kTableTag
+inline constexpr uint8_t kTableTag = 0x02;
+inline constexpr uint8_t kOpenSlot = 0x00;        // FF 00 01: [3] slot
+inline constexpr uint8_t kOpenSlotSelect = 0x01;
+inline constexpr uint8_t kCommand01 = 0x01;       // FF 01 01: out 12
+inline constexpr uint8_t kCommand01Select = 0x01;
+inline constexpr uint8_t kReadInfo = 0x21;        // FF 21: [3..6] kInfoLength
+inline constexpr uint8_t kWrite25 = 0x25;         // out 4: a, b, word
+inline constexpr uint8_t kWrite26 = 0x26;         // out 3: a, word
+inline constexpr uint8_t kWrite42 = 0x42;         // [3] a, [4..7] address, [8..11] count, big-endian
+inline constexpr uint8_t kWriteSector = 0x60;     // [3..4] sector
+inline constexpr uint8_t kReadSector = 0x61;      // [3..4] sector, [5..8] value
+inline constexpr uint8_t kWriteKeyedSector = 0x62;  // [3..4] sector, [5..11] key
+inline constexpr uint8_t kReadKeyedSector = 0x63;
+inline constexpr uint8_t kBindKey = 0x64;
+inline constexpr uint8_t kArmKey = 0x65;
+inline constexpr uint8_t kKeyed66 = 0x66;
+inline constexpr uint8_t kKeyed67 = 0x67;
+inline constexpr uint8_t kKeyed69 = 0x69;
+inline constexpr uint8_t kReadPassword = 0xA0;    // [3] slot, in 16
+inline constexpr uint8_t kWritePassword = 0xA2;   // [3] slot, out 20
+inline constexpr uint8_t kQuery = 0xA3;           // [3] a, [4..7] value, [8] type, in 4
+inline constexpr uint8_t kWriteKey = 0xA4;        // [3] slot, out 16
+inline constexpr uint8_t kCommandA5 = 0xA5;       // [3] slot
+inline constexpr uint8_t kWriteA7 = 0xA7;         // [3] slot, out 16
+inline constexpr uint8_t kGetRandom = 0xE2;       // in kRandomLength
+inline constexpr uint32_t kSectorOffset = 3;
+inline constexpr uint32_t kSlotOffset = 3;
+inline constexpr uint32_t kValueOffset = 5;
+inline constexpr uint32_t kKeyOffset = 5;
+inline constexpr uint32_t kKeyLength = 7;
+inline constexpr uint8_t kSlotCount = 9;          // slots 0-8
+
+// Tables of FF 00 00.
+inline constexpr uint16_t kTableHidden = 8;       // 64 bytes: [6..7] hidden request sectors
+inline constexpr uint32_t kTableHiddenLength = 64;
+inline constexpr uint32_t kTableHiddenSectors = 6;
+inline constexpr uint16_t kTableRetries = 12;     // 512 bytes: [0] 12, [6..9] retry count
+inline constexpr uint32_t kTableRetriesLength = 512;
+inline constexpr uint32_t kTableRetriesCount = 6;
+
+// FF 21 reply: [0] LUN count, then one entry per LUN from byte 1.
+inline constexpr uint32_t kInfoLength = 512;
+inline constexpr uint32_t kInfoCopyLength = 65;
+inline constexpr uint32_t kInfoLunCount = 0;
+inline constexpr uint32_t kInfoFirstEntry = 1;
+inline constexpr uint32_t kInfoEntryLength = 8;
+inline constexpr uint32_t kInfoEntryKind = 0;        // 2 removable, 3 CD-ROM
+inline constexpr uint32_t kInfoEntryFlags = 2;       // bit 0 write protect
+inline constexpr uint32_t kInfoEntrySize = 4;        // sectors
+inline constexpr uint8_t kInfoKindRemovable = 2;
+inline constexpr uint8_t kInfoKindCdRom = 3;
+inline constexpr uint8_t kInfoWriteProtectBit = 0x01;
+inline constexpr uint8_t kWrite25WriteProtect = 2;   // FF 25 with b = 2: write protect of LUN a
+
+// Password records: written as a 32-bit value and 16 password bytes; read as four words.
+inline constexpr uint32_t kPasswordRecordLength = 20;
+inline constexpr uint32_t kPasswordTextOffset = 4;
+inline constexpr uint32_t kPasswordTextLength = 16;
+inline constexpr uint32_t kPasswordReplyLength = 16;
+inline constexpr uint32_t kPasswordWordSize = 0;     // byte offsets of the four words
+inline constexpr uint32_t kPasswordWordValue = 4;
+inline constexpr uint32_t kPasswordWordOpen = 8;
+inline constexpr uint32_t kPasswordWordReserved = 12;
+inline constexpr uint32_t kSlotKeyLength = 16;
+inline constexpr uint32_t kRandomLength = 64;
+
+// The secure session, FF 80 to FF 8B: 64-byte little-endian numbers.
+inline constexpr uint8_t kSessionOpen = 0x80;            // [3] kSessionOpenSelect
+inline constexpr uint8_t kSessionOpenSelect = 0x01;
+inline constexpr uint8_t kSessionDeviceKey = 0x81;       // in: device n, device e
+inline constexpr uint8_t kSessionHostKey = 0x82;         // out: host n, host e
+inline constexpr uint8_t kSessionChallenge = 0x83;       // out: CH
+inline constexpr uint8_t kSessionDeviceAnswer = 0x84;    // in: CH ^ device d
+inline constexpr uint8_t kSessionDeviceChallenge = 0x85; // in: DC
+inline constexpr uint8_t kSessionHostAnswer = 0x86;      // out: DC ^ host d
+inline constexpr uint8_t kSessionHostRandom = 0x87;      // out: HR ^ device e
+inline constexpr uint8_t kSessionDeviceRandom = 0x88;    // in: DR ^ host e
+inline constexpr uint8_t kSessionClose = 0x89;
+inline constexpr uint8_t kSessionReadType = 0x8A;        // [3] b, [4] type; in: type, b
+inline constexpr uint8_t kSessionSetType = 0x8B;         // [3] b, [4] type
+inline constexpr uint32_t kSessionNumberLength = 64;
+inline constexpr uint32_t kSessionKeyPairLength = 128;
+inline constexpr uint32_t kSessionTypeReplyLength = 8;
+inline constexpr uint32_t kSessionKeyLength = 16;
+}  // namespace sec
+
+// Offsets of the device configuration record ("IF2R", "IF2F"), device byte order (big-endian).
+namespace record {
+inline constexpr uint32_t kDomainSizes = 32;         // 8 x u32
+inline constexpr uint32_t kHiddenIndex = 114;        // 114-116: 0xFF without a hidden domain
+inline constexpr uint32_t kHiddenRequestSectors = 117;  // u16
+inline constexpr uint32_t kMarker = 119;
+inline constexpr uint32_t kNumberRetries = 120;      // u32
+inline constexpr uint32_t kSecurityFlags = 129;
+inline constexpr uint32_t kTotalSectors = 462;       // u32
+inline constexpr uint32_t kUnitSectors = 468;        // u16
+inline constexpr uint32_t kSignature = 510;          // 88 00
+inline constexpr uint8_t kMarkerValue = 'd';
+inline constexpr uint8_t kSignatureBytes[2] = {0x88, 0x00};
+}  // namespace record
+
+// The hidden area's sectors and their keystream (a 16-bit shift register). Every writer and
+// reader of the hidden area shares these values.
+namespace hidden {
+inline constexpr uint8_t kKeystreamTaps[3] = {0, 5, 14};   // bits XORed into bit 15 at each step
+inline constexpr uint16_t kKeystreamSeedConstant = 0x5A3C;
+inline constexpr uint32_t kKeystreamWarmUp = 64;
+inline constexpr uint32_t kSeedByte = 511;        // the seed of a sector scrambled with a random one
+inline constexpr uint32_t kMarkByte = 510;        // kMark in every plain sector that carries data
+inline constexpr uint8_t kMark = 0x88;
+inline constexpr uint32_t kDeviceKeySector = 18;  // n, e, d, 64 bytes each, little-endian
+inline constexpr uint32_t kBigNumberLength = 64;
+}  // namespace hidden
+
 // NAND flash test (06 0E, [2] = operation) and the flash-detail block (06 B5).
 namespace nand {
 inline constexpr uint8_t kEnterTestMode = 0x00;

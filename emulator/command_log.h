@@ -16,6 +16,7 @@ struct LogEntry {
     uint32_t cdbLength = 0;
     int direction = 0;
     uint32_t length = 0;
+    uint32_t timeoutSeconds = 0;
     int transportError = 0;
     uint8_t status = 0;
     uint32_t transferred = 0;

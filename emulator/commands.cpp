@@ -49,6 +49,7 @@ Handler handlerOf(const Request& r) {
     case proto::kOpVendor: return r.cdbLength >= 2 ? vendorHandler(r.cdb[1]) : unknown;
     case proto::kOpDiskStatus: return diskStatus;
     case proto::kOpSetPassword: return setPassword;
+    case proto::kOpSecurity: return securityCommand;
     default: return unknown;
     }
 }

@@ -38,4 +38,8 @@ void flashDetail(Controller& c, const Request& r, Reply& reply);
 void diskStatus(Controller& c, const Request& r, Reply& reply);
 void setPassword(Controller& c, const Request& r, Reply& reply);
 
+// Security-area commands (FF) of a domain drive, and the secure session among them (FF 80-8B).
+void securityCommand(Controller& c, const Request& r, Reply& reply);
+void sessionCommand(Controller& c, const Request& r, Reply& reply);
+
 }  // namespace emu

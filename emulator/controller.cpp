@@ -46,6 +46,8 @@ void Controller::plugIn() {
         state.passwordState = proto::kPasswordClosed;
         stateChanged = true;
     }
+    if (state.security.closeSlots()) stateChanged = true;
+    session = DeviceSession{};
     luns.clear();
     for (const LunLayout& layout : splitLuns(plug, flashSectors())) luns.push_back({layout});
 }

@@ -9,6 +9,7 @@
 #include "emulator/drive_state.h"
 #include "emulator/flash_image.h"
 #include "emulator/layout.h"
+#include "emulator/security_session.h"
 #include "emulator/sense.h"
 #include "platform/storage/storage.h"
 
@@ -42,6 +43,7 @@ public:
     bool stateChanged = false;     // the Drive saves the state file after the command
     bool presenceChanged = false;  // letters appear or vanish after the command
     int notReadyProbes = 0;        // TEST UNIT READY answers still not ready after a format
+    DeviceSession session;         // the secure session of a domain drive; a plug ends it
 
     // Latches the mode, sizes and identity from the "INFO" page, as a power-up does.
     void plugIn();

@@ -8,6 +8,7 @@
 #include "device/byte_order.h"
 #include "emulator/commands.h"
 #include "emulator/factory.h"
+#include "emulator/security_domain.h"
 #include "emulator/transfer_count.h"
 
 namespace emu {
@@ -37,7 +38,7 @@ std::string text(const Page& page, uint32_t at, size_t width) {
 
 Drive::Drive(int index, std::string statePath) : index_(index), statePath_(std::move(statePath)) {}
 
-std::unique_ptr<Drive> Drive::open(const std::string& folder, int index) {
+std::unique_ptr<Drive> Drive::open(const std::string& folder, int index, DriveKind kind) {
     std::unique_ptr<Drive> drive(new Drive(index, fileName(folder, index, "state")));
     Controller& c = drive->controller_;
     if (std::filesystem::exists(drive->statePath_)) {
@@ -46,6 +47,7 @@ std::unique_ptr<Drive> Drive::open(const std::string& folder, int index) {
         c.state = *state;
     } else {
         c.state = factoryNewState(index);
+        if (kind == DriveKind::kDomain) makeDomainDrive(c.state);
         if (!saveState(drive->statePath_, c.state)) return nullptr;
     }
     if (!c.image.open(fileName(folder, index, "img"), c.state.physicalSectors())) return nullptr;
@@ -80,6 +82,7 @@ Reply Drive::execute(uint8_t lun, uint64_t plugId, const Command& command) {
         entry.cdbLength = command.cdbLength;
         entry.direction = command.direction;
         entry.length = command.length;
+        entry.timeoutSeconds = command.timeoutSeconds;
         Request r{lun, entry.cdb.data(), command.cdbLength, command.direction,
                   static_cast<uint8_t*>(command.buffer), command.length};
         run(r, reply, faults_.strike(entry.cdb.data(), lun));

@@ -29,11 +29,14 @@ struct LunIdentity {
     std::string serial;     // empty when the drive reports none
 };
 
+// What a factory-new drive is: a plain one, or one of the domain family with a security area.
+enum class DriveKind { kPlain, kDomain };
+
 class Drive {
 public:
-    // The drive with this index in the folder; a factory-new one when the folder has none.
-    // nullptr when its files cannot be read or made.
-    static std::unique_ptr<Drive> open(const std::string& folder, int index);
+    // The drive with this index in the folder; a factory-new one of the kind when the folder has
+    // none. nullptr when its files cannot be read or made.
+    static std::unique_ptr<Drive> open(const std::string& folder, int index, DriveKind kind = DriveKind::kPlain);
 
     int index() const { return index_; }
 
@@ -61,6 +64,8 @@ public:
     std::vector<LogEntry> log() const;
     void clearLog();
     DriveState state() const;
+    // The key of the drive's last secure session (zero before one), for tests to compare.
+    std::array<uint8_t, proto::sec::kSessionKeyLength> sessionKey() const;
 
 private:
     Drive(int index, std::string statePath);

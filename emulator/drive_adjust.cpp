@@ -9,4 +9,9 @@ void Drive::adjust(const std::function<void(DriveState&)>& change) {
     saveIfChanged();
 }
 
+std::array<uint8_t, proto::sec::kSessionKeyLength> Drive::sessionKey() const {
+    std::lock_guard guard(lock_);
+    return controller_.session.key;
+}
+
 }  // namespace emu

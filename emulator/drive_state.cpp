@@ -75,6 +75,7 @@ bool readField(DriveState& s, const std::string& key, std::istringstream& in) {
     if (key == "flashid") return in >> value && fromHex(value, s.flashId);
     if (key == "inquirysignature") return in >> value && fromHex(value, s.inquirySignature);
     if (key == "password") return in >> value && hexToText(value, s.password);
+    if (key.rfind("sec", 0) == 0) return readSecurityField(s.security, key, in);
     unsigned long number = 0;
     if (!(in >> number)) return false;
     if (key == "chipenables") s.chipEnables = static_cast<uint8_t>(number);
@@ -115,6 +116,7 @@ std::string serialize(const DriveState& s) {
     out << "statuscode " << unsigned(s.statusCodeByte) << "\n";
     out << "inquirysignature " << toHex(s.inquirySignature) << "\n";
     for (const auto& [name, page] : s.pages) out << "page " << name << " " << toHex(page) << "\n";
+    out << serializeSecurity(s.security);
     return out.str();
 }
 

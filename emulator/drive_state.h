@@ -11,6 +11,7 @@
 #include "device/protocol.h"
 #include "emulator/nand_model.h"
 #include "emulator/raw_flash_pages.h"
+#include "emulator/security_state.h"
 
 namespace emu {
 
@@ -32,6 +33,7 @@ struct DriveState {
     bool ledOn = false;
     uint8_t statusCodeByte = 0x01;            // byte 6 of the 06 A0 reply
     std::array<uint8_t, 8> inquirySignature = {'V', 'O', 'L', 'K', '5', '5', '8', '0'};  // bytes 36-43
+    SecurityState security;                   // domain drives: the security area
     NandModel nand;                           // not kept in the state file
     RawFlashPages rawPages;                   // not kept in the state file
 

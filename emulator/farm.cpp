@@ -21,13 +21,13 @@ int lockFolder(const std::string& folder) {
 
 }  // namespace
 
-Farm::Farm(const std::string& folder, int count) : folder_(folder) {
+Farm::Farm(const std::string& folder, int count, DriveKind kind) : folder_(folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     lockFd_ = lockFolder(folder);
     if (lockFd_ < 0) return;
     for (int i = 0; i < count; ++i) {
-        auto drive = Drive::open(folder, i);
+        auto drive = Drive::open(folder, i, kind);
         if (!drive) {
             drives_.clear();
             return;

@@ -15,7 +15,7 @@ class Farm {
 public:
     // Creates the folder when it is missing. Empty (no drives) when it cannot be used or
     // another farm holds it.
-    Farm(const std::string& folder, int count);
+    Farm(const std::string& folder, int count, DriveKind kind = DriveKind::kPlain);
     ~Farm();
     Farm(const Farm&) = delete;
     Farm& operator=(const Farm&) = delete;

@@ -50,6 +50,7 @@ void standardTransfer(Controller& c, const Request& r, Reply& reply) {
     t.limit = marked ? c.flashSectors() : area.start + area.sectors;
     if (t.write && !marked && lun.layout.kind == LunKind::kCdRom)
         return c.fail(r, reply, kWriteProtected);
+    if (t.write && (c.state.security.lunWriteProtect >> r.lun & 1)) return c.fail(r, reply, kWriteProtected);
     move(c, r, reply, t);
 }
 

@@ -1,10 +1,13 @@
 // The media routines on a drive letter: the sector-disk routines bound to the drive's sector
 // commands.
 #include "media/drive_disk.h"
+#include "media/compare_support.h"
 #include "media/fat_format.h"
 #include "media/image_compare.h"
 #include "media/image_writers.h"
 #include "media/low_level_copy.h"
+#include "media/security_disk.h"
+#include "platform/fs/fs.h"
 #include "platform/sys/debug.h"
 
 int buildTable(char drive, uint32_t start, uint32_t size, uint8_t, const char* label, uint8_t* fatType,
@@ -40,11 +43,19 @@ int DevWriteFile2RM(const char* path, char drive, uint32_t start, uint32_t areaS
 int DevWriteFile2RM(const char* path, char drive, uint8_t writeMode, uint32_t start, uint32_t areaSize,
                     uint8_t vendorFlag, uint8_t area) {
     plat::debugOut("DevWriteFile2RM: Write image file");
-    // The per-sector security write belongs to the security-area commands, which the device
-    // layer does not offer yet: such a write fails instead of landing elsewhere.
-    if (writeMode != 1) return 5;
-    DriveDisk disk(drive, vendorFlag, area);
-    int r = WriteImageFile(disk, path, start, uint64_t(areaSize) * SectorDisk::kSectorBytes, false);
+    const uint64_t limit = uint64_t(areaSize) * SectorDisk::kSectorBytes;
+    int r;
+    if (writeMode == 1) {
+        DriveDisk disk(drive, vendorFlag, area);
+        r = WriteImageFile(disk, path, start, limit, false);
+    } else {
+        // Security sectors are numbered in 16 bits: a file that would run past sector 0xFFFF is
+        // refused as a failed write before anything is written, instead of wrapping onto sector 0.
+        const auto size = plat::fs::fileSize(path);
+        SecuritySectorDisk disk(drive);
+        r = size && *size <= limit && !SecuritySectorDisk::fileFits(start, *size) ? 5
+                                                                                   : WriteImageFile(disk, path, start, limit, false);
+    }
     if (r == 0) plat::debugOut("DevWriteFile2RM: Write image file End");
     return r;
 }
@@ -76,12 +87,14 @@ int compareSourceImageRM(char drive, const char* path, uint16_t* error) {
 }
 
 int compareFileToDevSectors(char drive, const char* path, int readMode, uint32_t start, uint16_t* error) {
-    // The per-sector security read belongs to the security-area commands, which the device layer
-    // does not offer yet: such a compare fails as a failed drive read.
-    if (readMode != 1) {
-        if (error) *error = kErrFlashRead;
-        return error ? 5 : 1;
+    if (readMode == 1) {
+        DriveDisk disk(drive, 1, 0);
+        return compareFileToDevSectors(disk, path, start, error);
     }
-    DriveDisk disk(drive, 1, 0);
+    // A file whose sectors would run past security sector 0xFFFF fails as a drive read before
+    // any sector is read.
+    const auto size = path ? plat::fs::fileSize(path) : std::nullopt;
+    if (error && size && !SecuritySectorDisk::fileFits(start, *size)) return compareFailure(error, kErrFlashRead, 5);
+    SecuritySectorDisk disk(drive);
     return compareFileToDevSectors(disk, path, start, error);
 }

@@ -40,7 +40,8 @@ int compareSourceImageRaw(SectorDisk& disk, const char* path, int floppy, uint16
 int compareSourceImageRM(char drive, const char* path, uint16_t* error);
 int compareSourceImageRM(SectorDisk& disk, const char* path, uint16_t* error);
 // The file against consecutive sectors from start; read mode 1 plain sector reads (vendor form),
-// any other the per-sector security read.
+// any other one security-sector read (value 0) per sector (a file running past security sector
+// 0xFFFF: a drive-read failure, 3170 and 5, before anything is read).
 int compareFileToDevSectors(char drive, const char* path, int readMode, uint32_t start, uint16_t* error);
 int compareFileToDevSectors(SectorDisk& disk, const char* path, uint32_t start, uint16_t* error);
 

@@ -13,7 +13,8 @@
 int DevWriteFile2RM(const char* path, char drive, uint32_t start, uint32_t areaSize, uint8_t vendorFlag, uint8_t area,
                     const TMediaSlot& slot);
 // The same with a 32-bit size and an area limit in 512-byte sectors; write mode 1 plain sector
-// writes, any other the per-sector security write.
+// writes, any other one security-sector write per sector (a file running past security sector
+// 0xFFFF: 5 before anything is written).
 int DevWriteFile2RM(const char* path, char drive, uint8_t writeMode, uint32_t start, uint32_t areaSize,
                     uint8_t vendorFlag, uint8_t area);
 // count sectors from start, every byte `fill`: 0; 2 count 0 or too large; 5 a piece failed twice.

@@ -23,8 +23,8 @@ bool oneOf(const std::string& value, std::initializer_list<const char*> words) {
 }
 
 const SettingInfo kSettings[] = {
-    {"Devices", "\"sg\" or \"emulator:<folder>:<count>\" (count 0-32)", "sg",
-     "the drives: real USB drives through SG_IO, or emulated drives kept in a folder",
+    {"Devices", "\"sg\" or \"emulator:<folder>:<count>[:domain]\" (count 0-32)", "sg",
+     "the drives: real USB drives through SG_IO, or emulated drives kept in a folder (:domain: of the domain family)",
      [](const std::string& v) { return plat::storage::parseDevicesSetting(v).has_value(); }},
     {"UI", "\"fltk\" or \"headless\"", "fltk", "the window on a display, or none (prints the progress and the message boxes)",
      [](const std::string& v) { return oneOf(v, {"fltk", "headless"}); }},
@@ -38,6 +38,12 @@ const SettingInfo kSettings[] = {
      nullptr},
     {"DebugLog", "\"0\" or \"1\"", "0", "1: developer trace lines on standard error",
      [](const std::string& v) { return oneOf(v, {"0", "1"}); }},
+    {"DefaultSecurePassword", "4 characters", "(built in)", "the default password of a drive's secure area; never shown",
+     nullptr},
+    {"HostKeyModulus", "hexadecimal", "(none)", "the fixed host key of fixed-mode secure sessions", nullptr},
+    {"HostKeyPrivateExponent", "hexadecimal", "(none)", "the private exponent of that key; never shown", nullptr},
+    {"HostKeyPublicExponent", "a decimal number", "65537", "that key's exponent, also asked for every key made",
+     nullptr},
     {"AesDefaultKey", "32 hexadecimal digits", "(none)", "the file cipher's default key; never logged", nullptr},
     {"AesDefaultChain", "32 hexadecimal digits", "all zero", "the chain block of the file cipher's self-test",
      nullptr},

@@ -9,7 +9,8 @@ bool selectBackend(const std::string& devices) {
     if (!setting) return false;
     auto chosen = setting->kind == DevicesSetting::kSg
                       ? plat::storage::makeSgBackend()
-                      : emu::makeEmulatorBackend(setting->folder, setting->count);
+                      : emu::makeEmulatorBackend(setting->folder, setting->count,
+                                                 setting->domain ? emu::DriveKind::kDomain : emu::DriveKind::kPlain);
     if (!chosen) return false;
     plat::storage::installBackend(std::move(chosen));
     return true;

@@ -12,6 +12,7 @@
 #include "device/model_names.h"
 #include "device/page_checks.h"
 #include "device/partition_modes.h"
+#include "device/security_commands.h"
 #include "device/timing_library.h"
 #include "platform/sys/messagebox.h"
 #include "resources/string_table.h"
@@ -23,8 +24,6 @@ namespace info = proto::info;
 constexpr uint16_t kControllerCodeK457 = 0x5704;
 constexpr uint16_t kControllerCodeK458 = 0x5804;
 constexpr size_t kDescriptorChars = 24;  // what a manufacturer or product field holds
-constexpr uint16_t kNoaTable = 12;
-constexpr uint32_t kNoaTableLength = 512;
 
 std::string Format(const char* fmt, auto... args) {
     char text[600];
@@ -43,14 +42,6 @@ std::string DescriptorText(const uint8_t* page, size_t lengthAt, size_t textAt) 
     const uint8_t length = page[lengthAt];
     const size_t count = std::min<size_t>(length >= 2 ? (length - 2) / 2 : 0, kDescriptorChars);
     return Chars(page, textAt, count);
-}
-
-// The device's security configuration table `index` (command FF 00).
-int ReadSecurityTable(uint8_t letter, uint16_t index, uint8_t* buffer, uint32_t length) {
-    std::memset(buffer, 0, length);
-    Cdb cdb(12);
-    cdb.set(0, proto::kOpSecurity).little16(3, index).little32(5, length).set(9, 0x02);
-    return SendToLetter(letter, cdb, kDataIn, length, buffer);
 }
 
 // The family of the firmware's FC2 code, as the pair table maps it (10 or 11); 0 when the code is
@@ -151,13 +142,14 @@ void CTXK461MPDlg::OnGetInfo() {
             if (if2f[129] & 0x03) {
                 t += "AES Function\n";
             }
-            uint8_t table12[kNoaTableLength];
-            if (ReadSecurityTable(letter, kNoaTable, table12, kNoaTableLength) != 0) {
+            uint8_t table12[proto::sec::kTableRetriesLength];
+            if (NT_SecReadTable(letter, proto::sec::kTableRetries, table12, sizeof table12) != 0) {
                 std::memset(table12, 0, sizeof table12);
                 plat::messageBox(LoadResString(3217), "TXK461MP");
                 EnableStartButtons(1);
             }
-            t += Format("%s %d\n", LoadResString(131), static_cast<int>(little32(table12 + 6)));
+            t += Format("%s %d\n", LoadResString(131),
+                        static_cast<int>(little32(table12 + proto::sec::kTableRetriesCount)));
         }
         if (noFirmware) {
             t += std::string(LoadResString(195)) + "\n";

@@ -56,7 +56,8 @@ private:
 
 }  // namespace
 
-EmulatorBackend::EmulatorBackend(const std::string& folder, int count) : farm_(folder, count) {
+EmulatorBackend::EmulatorBackend(const std::string& folder, int count, DriveKind kind)
+    : farm_(folder, count, kind) {
     refresh();
     for (int i = 0; i < farm_.count(); ++i)
         farm_.drive(i).setPresenceListener([this](int) { refresh(); });
@@ -238,8 +239,8 @@ void EmulatorBackend::release(const void* holder) {
     std::erase_if(locks_, [holder](const auto& entry) { return entry.second == holder; });
 }
 
-std::unique_ptr<Backend> makeEmulatorBackend(const std::string& folder, int count) {
-    auto backend = std::make_unique<EmulatorBackend>(folder, count);
+std::unique_ptr<Backend> makeEmulatorBackend(const std::string& folder, int count, DriveKind kind) {
+    auto backend = std::make_unique<EmulatorBackend>(folder, count, kind);
     if (backend->farm().count() != count) return nullptr;
     return backend;
 }

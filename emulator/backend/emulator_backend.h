@@ -18,11 +18,12 @@
 namespace emu {
 
 // Makes the backend over `count` drives kept in `folder`; null when the folder is unusable.
-std::unique_ptr<plat::storage::Backend> makeEmulatorBackend(const std::string& folder, int count);
+std::unique_ptr<plat::storage::Backend> makeEmulatorBackend(const std::string& folder, int count,
+                                                            DriveKind kind = DriveKind::kPlain);
 
 class EmulatorBackend : public plat::storage::Backend {
 public:
-    EmulatorBackend(const std::string& folder, int count);
+    EmulatorBackend(const std::string& folder, int count, DriveKind kind = DriveKind::kPlain);
     ~EmulatorBackend() override;
 
     // The drives, for tests and the operator script (replug, pull, write-protect switch).

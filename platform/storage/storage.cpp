@@ -68,6 +68,12 @@ bool parseCount(const std::string& text, int& count) {
            count <= kMaxEmulatedDrives;
 }
 
+std::optional<DevicesSetting> withDomain(std::optional<DevicesSetting> setting) {
+    if (!setting || setting->kind != DevicesSetting::kEmulator || setting->domain) return std::nullopt;
+    setting->domain = true;
+    return setting;
+}
+
 }  // namespace
 
 Backend& backend() {
@@ -84,8 +90,12 @@ std::optional<DevicesSetting> parseDevicesSetting(const std::string& text) {
     if (text == "sg") return DevicesSetting{};
     const std::string prefix = "emulator:";
     if (text.rfind(prefix, 0) != 0) return std::nullopt;
-    auto colon = text.rfind(':');
+    const std::string domainSuffix = ":domain";
     DevicesSetting setting;
+    setting.domain = text.size() > domainSuffix.size() &&
+                     text.compare(text.size() - domainSuffix.size(), domainSuffix.size(), domainSuffix) == 0;
+    if (setting.domain) return withDomain(parseDevicesSetting(text.substr(0, text.size() - domainSuffix.size())));
+    auto colon = text.rfind(':');
     setting.kind = DevicesSetting::kEmulator;
     setting.folder = text.substr(prefix.size(), colon - prefix.size());
     if (colon < prefix.size() || setting.folder.empty()) return std::nullopt;

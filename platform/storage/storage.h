@@ -183,13 +183,15 @@ Backend& backend();
 void installBackend(std::unique_ptr<Backend> replacement);
 
 // The platform setting Devices: "sg" or "emulator:<folder>:<count>" (count 0 .. 32; the folder
-// may itself hold ':', the count follows the last one).
+// may itself hold ':', the count follows the last one), optionally followed by ":domain" for
+// factory-new drives of the domain family.
 constexpr int kMaxEmulatedDrives = 32;
 struct DevicesSetting {
     enum Kind { kSg, kEmulator };
     Kind kind = kSg;
     std::string folder;
     int count = 0;
+    bool domain = false;
 };
 std::optional<DevicesSetting> parseDevicesSetting(const std::string& text);
 

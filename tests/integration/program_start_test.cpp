@@ -29,7 +29,7 @@ TEST_F(ProgramStartTest, ASettingWithAValueTheProgramDoesNotKnowIsRefused) {
     const Case cases[] = {
         {"TXK461_UI=bogus", "setting UI (TXK461_UI) is \"bogus\": it takes \"fltk\" or \"headless\""},
         {"TXK461_DEVICES=emulator:drives", "setting Devices (TXK461_DEVICES) is \"emulator:drives\": it takes \"sg\" or "
-                                           "\"emulator:<folder>:<count>\""},
+                                           "\"emulator:<folder>:<count>[:domain]\""},
         {"TXK461_DEVICES=emulator:drives:99", "setting Devices (TXK461_DEVICES) is \"emulator:drives:99\""},
         {"TXK461_DEBUGLOG=yes", "setting DebugLog (TXK461_DEBUGLOG) is \"yes\": it takes \"0\" or \"1\""},
         {"TXK461_TRACE=some", "setting Trace (TXK461_TRACE) is \"some\": it takes \"progress\" or \"all\""},

@@ -117,3 +117,32 @@ TEST_F(GetInfoTest, WithoutDrivesItSaysSoAndLeavesTheList) {
     EXPECT_TRUE(getInfo().empty());
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"No drive found!"}));
 }
+
+// Drives of the domain family read "IF2F" and the security table 12: the AES line follows the
+// record's security flags, the NOA line the retry count the device holds.
+TEST_F(GetInfoTest, DomainDrivesShowTheAesFunctionAndTheRetryCountOfTable12) {
+    attach(2, emu::DriveKind::kDomain);
+    for (int i = 0; i < 2; ++i) {
+        drive(i).adjust([i](emu::DriveState& s) {
+            s.pages[proto::kPageIf2f][proto::record::kSecurityFlags] = i == 0 ? 0x01 : 0x04;
+            putBig32(s.pages[proto::kPageIf2r].data() + proto::record::kNumberRetries, 3 + i);
+        });
+    }
+    const std::vector<std::string> lines = getInfo();
+    auto count = [&](const std::string& text) { return std::count(lines.begin(), lines.end(), text); };
+    EXPECT_EQ(count("AES Function"), 1);
+    EXPECT_EQ(count("NOA: 3"), 1);
+    EXPECT_EQ(count("NOA: 4"), 1);
+    EXPECT_TRUE(boxTexts().empty());
+}
+
+TEST_F(GetInfoTest, AFailedTable12ReadShowsGetNoaAndAZeroCount) {
+    attach(1, emu::DriveKind::kDomain);
+    emu::Fault fault;
+    fault.opcode = proto::kOpSecurity;
+    drive(0).addFault(fault);
+    backend_.answerNextMessageBox(plat::IDOK);
+    const std::vector<std::string> lines = getInfo();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "NOA: 0"), lines.end());
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Get NOA"}));
+}

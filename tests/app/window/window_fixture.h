@@ -86,8 +86,8 @@ protected:
     }
 
     // count factory-new emulated drives (before the window is made).
-    void attach(int count) {
-        auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), count);
+    void attach(int count, emu::DriveKind kind = emu::DriveKind::kPlain) {
+        auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), count, kind);
         emulator_ = backend.get();
         plat::storage::installBackend(std::move(backend));
     }

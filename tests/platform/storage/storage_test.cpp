@@ -36,6 +36,32 @@ TEST(DevicesSetting, ParsesBothForms) {
     }
 }
 
+TEST(DevicesSetting, ADomainSuffixAsksForDomainDrives) {
+    struct Case {
+        const char* text;
+        bool valid;
+        bool domain;
+        const char* folder;
+        int count;
+    } cases[] = {
+        {"emulator:drives:4:domain", true, true, "drives", 4},
+        {"emulator:/tmp/a:b:2:domain", true, true, "/tmp/a:b", 2},
+        {"emulator:domain:3", true, false, "domain", 3},
+        {"emulator:drives:4", true, false, "drives", 4},
+        {"emulator:drives:domain", false, false, "", 0},
+        {"emulator:drives:4:domain:domain", false, false, "", 0},
+        {"sg:domain", false, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        auto s = parseDevicesSetting(c.text);
+        ASSERT_EQ(s.has_value(), c.valid) << c.text;
+        if (!s) continue;
+        EXPECT_EQ(s->domain, c.domain) << c.text;
+        EXPECT_EQ(s->folder, c.folder) << c.text;
+        EXPECT_EQ(s->count, c.count) << c.text;
+    }
+}
+
 class Announcer : public Backend {
 public:
     uint32_t presentLetters() override { return 0; }

@@ -1,0 +1,24 @@
+// Drives of the domain family (information-block byte 155 = 3): they keep a configuration record
+// in force ("IF2R") and answer the security-area commands FF.
+#pragma once
+
+#include <cstdint>
+
+#include "emulator/drive_state.h"
+
+namespace emu {
+
+// Security sector k lives in flash sector kSecuritySectorBase + k.
+inline constexpr uint32_t kSecuritySectorBase = 32;
+
+// Makes a factory-new state a domain drive: family byte 3, and "IF2R" and "IF2F" holding the
+// default record (no domains; the device fields filled from the flash).
+void makeDomainDrive(DriveState& state);
+bool isDomainDrive(const DriveState& state);
+
+// Fields of the record in force (0 when the drive has none).
+uint16_t hiddenRequestSectors(const DriveState& state);
+uint32_t recordRetries(const DriveState& state);
+uint32_t recordDomainSize(const DriveState& state, int domain);
+
+}  // namespace emu

@@ -1,0 +1,83 @@
+#include "emulator/security_state.h"
+
+namespace emu {
+namespace {
+
+const char kHexDigits[] = "0123456789abcdef";
+
+template <size_t N>
+std::string hexOf(const std::array<uint8_t, N>& bytes) {
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += kHexDigits[b >> 4];
+        text += kHexDigits[b & 15];
+    }
+    return text;
+}
+
+template <size_t N>
+bool bytesOf(const std::string& text, std::array<uint8_t, N>& bytes) {
+    if (text.size() != 2 * N) return false;
+    for (size_t i = 0; i < N; ++i) {
+        unsigned value = 0;
+        if (std::sscanf(text.c_str() + 2 * i, "%2x", &value) != 1) return false;
+        bytes[i] = static_cast<uint8_t>(value);
+    }
+    return true;
+}
+
+bool used(const SecuritySlot& s) {
+    return s.value != 0 || s.open || s.password != decltype(s.password){} || s.key != decltype(s.key){};
+}
+
+}  // namespace
+
+bool SecurityState::closeSlots() {
+    bool changed = false;
+    for (SecuritySlot& s : slots) {
+        changed |= s.open;
+        s.open = false;
+    }
+    return changed;
+}
+
+std::string serializeSecurity(const SecurityState& state) {
+    std::ostringstream out;
+    for (size_t i = 0; i < state.slots.size(); ++i) {
+        const SecuritySlot& s = state.slots[i];
+        if (!used(s)) continue;
+        out << "secslot " << i << " " << s.value << " " << int(s.open) << " " << hexOf(s.password) << " "
+            << hexOf(s.key) << "\n";
+    }
+    for (const auto& [sector, k] : state.sectorKeys)
+        out << "secsectorkey " << sector << " " << int(k.armed) << " " << hexOf(k.key) << "\n";
+    if (state.lunWriteProtect) out << "seclunprotect " << unsigned(state.lunWriteProtect) << "\n";
+    return out.str();
+}
+
+bool readSecurityField(SecurityState& state, const std::string& key, std::istringstream& in) {
+    unsigned long index = 0, value = 0;
+    int flag = 0;
+    std::string first, second;
+    if (key == "secslot") {
+        if (!(in >> index >> value >> flag >> first >> second) || index >= state.slots.size()) return false;
+        SecuritySlot& s = state.slots[index];
+        s.value = static_cast<uint32_t>(value);
+        s.open = flag != 0;
+        return bytesOf(first, s.password) && bytesOf(second, s.key);
+    }
+    if (key == "secsectorkey") {
+        if (!(in >> index >> flag >> first) || index > 0xFFFF) return false;
+        SectorKey& k = state.sectorKeys[static_cast<uint16_t>(index)];
+        k.armed = flag != 0;
+        return bytesOf(first, k.key);
+    }
+    if (key == "seclunprotect") {
+        if (!(in >> value)) return false;
+        state.lunWriteProtect = static_cast<uint8_t>(value);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace emu
