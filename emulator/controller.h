@@ -41,6 +41,7 @@ public:
     std::vector<LunState> luns;
     bool stateChanged = false;     // the Drive saves the state file after the command
     bool presenceChanged = false;  // letters appear or vanish after the command
+    bool replugRequested = false;  // the drive enumerates anew after the command (ISP mode 3)
     int notReadyProbes = 0;        // TEST UNIT READY answers still not ready after a format
 
     // Latches the mode, sizes and identity from the "INFO" page, as a power-up does.
