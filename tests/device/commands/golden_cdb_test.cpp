@@ -207,7 +207,9 @@ TEST_F(GoldenCdbTest, EveryWrapperSendsItsCommand) {
         target.commands.clear();
         const uint64_t before = slept();
         EXPECT_EQ(g.call(buffer.data()), 0);
-        if (g.pauseMs) EXPECT_EQ(slept() - before, *g.pauseMs);
+        if (g.pauseMs) {
+            EXPECT_EQ(slept() - before, *g.pauseMs);
+        }
         ASSERT_EQ(target.commands.size(), 1u);
         const fake::Recorded& sent = target.commands[0];
         EXPECT_THAT(sent.cdb, ::testing::ElementsAreArray(g.cdb));
