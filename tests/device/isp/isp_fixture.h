@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
 #include "records/globals.h"
+#include "tests/support/temp_folder.h"
 
 class IspFixture : public ::testing::Test {
 protected:
@@ -25,8 +25,6 @@ protected:
     using Bytes = std::vector<uint8_t>;
 
     IspFixture() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "txk-isp-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), 1);
@@ -47,7 +45,6 @@ protected:
         plat::setDebugEnabled(false);
         plat::storage::installBackend(nullptr);
         std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(dir_);
     }
 
     emu::Drive& drive() { return emulator_->farm().drive(0); }
@@ -90,7 +87,9 @@ protected:
         return static_cast<int>(std::count(debug_.begin(), debug_.end(), line));
     }
 
-    std::filesystem::path dir_, previous_;
+    txktest::TempFolder folder_;
+    const std::filesystem::path& dir_ = folder_.path();
+    std::filesystem::path previous_;
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
     emu::EmulatorBackend* emulator_ = nullptr;
