@@ -2,6 +2,7 @@
 // Both pump the loop until a timer of the window fires.
 #include "app/window/main_window.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/storage_keys/storage_keys.h"
 #include "platform/sys/debug.h"
 #include "records/globals.h"
 
@@ -9,7 +10,6 @@ namespace ui = plat::ui;
 
 namespace {
 
-constexpr const char* kDiskEnumKey = "System\\CurrentControlSet\\Services\\Disk\\Enum";
 constexpr size_t kValueBytes = 254;
 constexpr uint32_t kPollMs = 1000;
 
@@ -22,10 +22,12 @@ std::string valueText(plat::registry::Store& store, const plat::registry::Key& k
     return text.substr(0, text.find('\0'));
 }
 
-// The USB storage disks the disk enumeration lists now.
+// The USB storage disks the disk enumeration lists now (derived from the attached drives at
+// each look).
 uint8_t countUsbDisks() {
+    plat::registry::installStorageKeys();
     plat::registry::Store& store = plat::registry::store();
-    auto key = store.open(plat::registry::Root::LocalMachine, kDiskEnumKey);
+    auto key = store.open(plat::registry::Root::LocalMachine, plat::registry::kDiskEnumKey);
     if (!key) return 0;
     auto count = store.queryValue(*key, "Count");
     const uint8_t n = count && !count->data.empty() ? count->data[0] : 0;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "device/isp_images.h"
-#include "platform/registry/registry.h"
 #include "tests/app/window/window_fixture.h"
 
 namespace {
@@ -110,49 +109,51 @@ TEST_F(FirmwareBurn, AFailedBurnShowsRedAndItsDriveIsNotSwitched) {
     EXPECT_TRUE(drive(1).state().isp.banks[0].code.empty());
 }
 
+// The disk enumeration lists one USB disk per attached emulated drive.
 TEST_F(FirmwareBurn, FindDeviceLoopCountsTheUsbDisksOfTheDiskEnumeration) {
-    attach(1);
-    auto& store = plat::registry::store();
-    auto key = store.create(plat::registry::Root::LocalMachine, "System\\CurrentControlSet\\Services\\Disk\\Enum");
-    ASSERT_TRUE(key);
-    CTXK461MPDlg w;
     struct Case {
-        std::vector<std::string> devices;
-        int looks;
+        int drives, looks;
         uint8_t expected, found;
         int lookLines;
     };
-    const std::vector<Case> cases = {
-        {{"USBSTOR\\Disk&Ven_&Prod_USB_DISK_2.0&Rev_VOLK\\E46100000001&0",
-          "USBSTOR\\Disk&Ven_&Prod_USB_DISK_2.0&Rev_VOLK\\E46100000002&0"}, 3, 2, 2, 1},
-        {{"IDE\\Disk_Host\\5&1", "USBSTOR\\Disk&Ven_&Prod_X&Rev_1\\1&0"}, 3, 2, 1, 3},
-        {{}, 2, 1, 0, 2},
+    const Case cases[] = {
+        {2, 3, 2, 2, 1},  // enough at the first look: no poll timer
+        {1, 3, 2, 1, 3},
+        {0, 2, 1, 0, 2},
     };
-    run(w, [&] {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.looks);
-            store.setDword(*key, "Count", static_cast<uint32_t>(c.devices.size()));
-            for (size_t j = 0; j < c.devices.size(); ++j) store.setString(*key, std::to_string(j), c.devices[j]);
-            {
-                std::lock_guard<std::mutex> hold(debugLock_);
-                debug_.clear();
-            }
-            const uint32_t before = clock_.tickMs();
-            EXPECT_EQ(w.FindDeviceLoop(c.looks, c.expected), c.found);
-            const uint32_t waited = clock_.tickMs() - before;
-            int lines = 0;
-            {
-                std::lock_guard<std::mutex> hold(debugLock_);
-                for (const std::string& d : debug_) lines += d.rfind("CTXK461MPDlg::FindDeviceLoop(", 0) == 0;
-            }
-            EXPECT_EQ(lines, c.lookLines);
-            // A second after every look that saw too few; none after the look that saw enough.
-            const uint32_t pollMs = 1000u * static_cast<uint32_t>(c.lookLines - (c.found == c.expected ? 1 : 0));
-            EXPECT_GE(waited, pollMs);
-            EXPECT_LT(waited, pollMs + 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drives);
+        attach(c.drives);
+        {
+            std::lock_guard<std::mutex> hold(debugLock_);
+            debug_.clear();
         }
-    });
-    store.deleteTree(plat::registry::Root::LocalMachine, "System\\CurrentControlSet\\Services\\Disk");
+        uint32_t waited = 0;
+        {
+            CTXK461MPDlg w;
+            run(w, [&] {
+                const uint32_t before = clock_.tickMs();
+                EXPECT_EQ(w.FindDeviceLoop(c.looks, c.expected), c.found);
+                waited = clock_.tickMs() - before;
+            });
+        }
+        int lines = 0, disks = 0;
+        {
+            std::lock_guard<std::mutex> hold(debugLock_);
+            for (const std::string& d : debug_) {
+                lines += d.rfind("CTXK461MPDlg::FindDeviceLoop(", 0) == 0;
+                disks += d.rfind("USBSTOR\\Disk&", 0) == 0;
+            }
+        }
+        EXPECT_EQ(lines, c.lookLines);
+        EXPECT_EQ(disks, c.drives * c.lookLines);
+        // A second after every look that saw too few; none after the look that saw enough.
+        const uint32_t pollMs = 1000u * static_cast<uint32_t>(c.lookLines - (c.found == c.expected ? 1 : 0));
+        EXPECT_GE(waited, pollMs);
+        EXPECT_LT(waited, pollMs + 100);
+        plat::storage::installBackend(nullptr);
+        std::filesystem::remove_all(dir_ / "drives");
+    }
 }
 
 TEST_F(FirmwareBurn, TheTimeOutWaitEndsWhenItsTimerFires) {
