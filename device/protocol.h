@@ -361,4 +361,45 @@ inline constexpr char kDefaultInquiryVendor = 'K';
 inline constexpr uint8_t kConfigMarker = 'd';                            // record byte 119
 }  // namespace domain
 
+// In-system programming (ISP) of the controller's own program: 16-byte 06 Bx commands. The
+// burner program goes into the boot ROM's ISP, the firmware into the burner's ISP, two banks.
+namespace isp {
+inline constexpr uint8_t kSubStatus = 0xB0;        // 8 bytes, byte 0 the ISP status
+inline constexpr uint8_t kSubProgramPass0 = 0xB1;  // [2] type, [3..4] sector, [7..8] count, big-endian
+inline constexpr uint8_t kSubProgramPass1 = 0xB2;
+inline constexpr uint8_t kSubSwitchMode = 0xB3;    // [2] mode
+inline constexpr uint8_t kSubWritePage = 0xB4;     // the 512 data bytes of the ID-block page
+inline constexpr uint8_t kSubJump = 0xBF;          // [4] = kSelect, as for the status
+inline constexpr uint8_t kSelect = 0x08;
+inline constexpr uint32_t kStatusLength = 8;
+inline constexpr uint8_t kStatusInIsp = 0x9C;
+inline constexpr uint8_t kStatusConfigTaken = 0x55;  // a configuration sector or the ID-block page
+inline constexpr uint8_t kStatusCodePass0 = 0xA5;
+inline constexpr uint8_t kStatusCodePass1 = 0x5A;
+// Block types: the burner's configuration sector and code; bank b of the firmware takes its
+// configuration sector as 2b + 1 and its code as 2b; kTypeReadBack + 2b reads bank b back.
+inline constexpr uint8_t kTypeBurnerConfig = 3;
+inline constexpr uint8_t kTypeBurnerCode = 2;
+inline constexpr uint8_t kTypeReadBack = 0x10;     // also the data-in bit of the type
+inline constexpr uint8_t kModeRunBurner = 0;
+inline constexpr uint8_t kModeRunFirmware = 3;
+inline constexpr uint32_t kBankCount = 2;
+inline constexpr uint32_t kChunkBytes = 0x10000;   // the most code one command carries
+inline constexpr uint32_t kChunkSectors = 128;
+inline constexpr uint32_t kBankBytes = 0x20000;
+// 06 03 with this bit of [9] reads ID-block copy [3] with its spare bytes.
+inline constexpr uint8_t kReadPageIdBlock = 0x01;
+// The ID-block page: 512 data bytes and 26 spare bytes; the burner's information page (06 B5,
+// 528 bytes) has the same mark, copy count and flags.
+inline constexpr uint32_t kIdBlockLength = 538;
+inline constexpr uint32_t kIdBlockDataLength = 512;
+inline constexpr uint32_t kIdBlockInfoLength = 528;
+inline constexpr const char* kIdBlockMark = "TxNanFId";
+inline constexpr uint32_t kIdBlockMarkLength = 8;
+inline constexpr uint32_t kIdBlockCopies = 496;
+inline constexpr uint32_t kIdBlockFlags = 497;     // two flag bytes
+inline constexpr uint32_t kIdBlockSpareMark = 512; // 'I', 'D'
+inline constexpr uint32_t kIdBlockSpareState = 517;
+}  // namespace isp
+
 }  // namespace proto

@@ -26,6 +26,13 @@ Handler vendorHandler(uint8_t sub) {
     case proto::kSubPreformat: return preformat;
     case proto::kSubNandTest: return nandTest;
     case proto::kSubIdBlockPage: return flashDetail;
+    case proto::kSubBurnerErase: return eraseIdBlock;
+    case proto::isp::kSubJump: return ispJump;
+    case proto::isp::kSubStatus: return ispStatus;
+    case proto::isp::kSubProgramPass0:
+    case proto::isp::kSubProgramPass1: return ispProgram;
+    case proto::isp::kSubSwitchMode: return ispSwitchMode;
+    case proto::isp::kSubWritePage: return ispWritePage;
     case proto::kSubVendor01:
     case proto::kSubVendor1D:
     case proto::kSubVendor30:

@@ -34,6 +34,16 @@ void preformat(Controller& c, const Request& r, Reply& reply);
 void nandTest(Controller& c, const Request& r, Reply& reply);
 void flashDetail(Controller& c, const Request& r, Reply& reply);
 
+// ISP (06 B0-B4, 06 BF) and the burner's ID block (06 B5 short, 06 03 with [9] bit 0, 06 B7).
+void ispJump(Controller& c, const Request& r, Reply& reply);
+void ispStatus(Controller& c, const Request& r, Reply& reply);
+void ispProgram(Controller& c, const Request& r, Reply& reply);
+void ispSwitchMode(Controller& c, const Request& r, Reply& reply);
+void ispWritePage(Controller& c, const Request& r, Reply& reply);
+void idBlockInfoPage(Controller& c, const Request& r, Reply& reply);
+void readIdBlockCopy(Controller& c, const Request& r, Reply& reply);
+void eraseIdBlock(Controller& c, const Request& r, Reply& reply);
+
 // Disk status (0D) and password (0E).
 void diskStatus(Controller& c, const Request& r, Reply& reply);
 void setPassword(Controller& c, const Request& r, Reply& reply);

@@ -42,6 +42,7 @@ void Controller::plugIn() {
     infoBlock = state.infoBlock;
     if (info && hasSignature(*info)) takeCustomerFields(infoBlock, *info);
     infoBlock[kDeviceMode] = plug.mode;
+    state.isp.plugIn();
     if (state.passwordState == proto::kPasswordOpen) {
         state.passwordState = proto::kPasswordClosed;
         stateChanged = true;

@@ -42,6 +42,7 @@ public:
     std::vector<LunState> luns;
     bool stateChanged = false;     // the Drive saves the state file after the command
     bool presenceChanged = false;  // letters appear or vanish after the command
+    bool replugRequested = false;  // the drive enumerates anew after the command (ISP mode 3)
     int notReadyProbes = 0;        // TEST UNIT READY answers still not ready after a format
     DeviceSession session;         // the secure session of a domain drive; a plug ends it
 

@@ -91,6 +91,11 @@ Reply Drive::execute(uint8_t lun, uint64_t plugId, const Command& command) {
         entry.transferred = reply.transferred;
         log_.add(entry);
         countTransfer(entry.direction, entry.transferred);
+        if (c.replugRequested) {
+            c.replugRequested = false;
+            plugInLocked();
+            c.presenceChanged = true;
+        }
         changed = c.presenceChanged;
         c.presenceChanged = false;
     }

@@ -63,6 +63,10 @@ bool hexToText(const std::string& hex, std::string& text) {
 
 bool readField(DriveState& s, const std::string& key, std::istringstream& in) {
     std::string value;
+    if (isIspKey(key)) {
+        std::getline(in >> std::ws, value);
+        return readIspField(s.isp, key, value);
+    }
     if (key == "page") {
         std::string name;
         Page page{};
@@ -115,6 +119,7 @@ std::string serialize(const DriveState& s) {
     out << "led " << int(s.ledOn) << "\n";
     out << "statuscode " << unsigned(s.statusCodeByte) << "\n";
     out << "inquirysignature " << toHex(s.inquirySignature) << "\n";
+    out << serializeIsp(s.isp);
     for (const auto& [name, page] : s.pages) out << "page " << name << " " << toHex(page) << "\n";
     out << serializeSecurity(s.security);
     return out.str();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device/protocol.h"
+#include "emulator/isp_state.h"
 #include "emulator/nand_model.h"
 #include "emulator/raw_flash_pages.h"
 #include "emulator/security_state.h"
@@ -34,6 +35,7 @@ struct DriveState {
     uint8_t statusCodeByte = 0x01;            // byte 6 of the 06 A0 reply
     std::array<uint8_t, 8> inquirySignature = {'V', 'O', 'L', 'K', '5', '5', '8', '0'};  // bytes 36-43
     SecurityState security;                   // domain drives: the security area
+    IspState isp;                             // its own block of the state file
     NandModel nand;                           // not kept in the state file
     RawFlashPages rawPages;                   // not kept in the state file
 

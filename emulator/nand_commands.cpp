@@ -91,10 +91,10 @@ void nandTest(Controller& c, const Request& r, Reply& reply) {
     }
 }
 
-// 06 B5 with a reply of the flash-detail block's length; the burner's ID-block page is not
-// modelled.
+// 06 B5 with a reply of the flash-detail block's length; a shorter one asks for the burner's
+// ID-block information page.
 void flashDetail(Controller& c, const Request& r, Reply& reply) {
-    if (r.length < kFlashDetailLength) return c.fail(r, reply, kInvalidOpcode);
+    if (r.length < kFlashDetailLength) return idBlockInfoPage(c, r, reply);
     Controller::sendIn(r, reply, c.state.nand.detail.data(), kFlashDetailLength);
 }
 

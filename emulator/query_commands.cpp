@@ -33,9 +33,11 @@ void led(Controller& c, const Request& r, Reply& reply) {
     c.stateChanged = true;
 }
 
-// [4] chip, [5..6] block (big-endian), [7..8] page (low byte first). Pages that no test placed
-// carry no block marks: they read as zeros, spare bytes included.
+// [4] chip, [5..6] block (big-endian), [7..8] page (low byte first); with bit 0 of [9] an
+// ID-block copy instead. Pages that no test placed carry no block marks: they read as zeros,
+// spare bytes included.
 void readFlashPage(Controller& c, const Request& r, Reply& reply) {
+    if (r.cdb[9] & proto::isp::kReadPageIdBlock) return readIdBlockCopy(c, r, reply);
     static const uint8_t blank[kFlashPageLength] = {};
     const RawFlashPage* page = c.state.rawPages.find(r.cdb[4], big16(r.cdb + 5), little16(r.cdb + 7));
     Controller::sendIn(r, reply, page ? page->data() : blank, kFlashPageLength);

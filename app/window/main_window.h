@@ -128,6 +128,18 @@ public:
     // Eject.
     void PrepareEjectTools();
 
+    // Firmware burning, which no control, menu, key or Start reaches. JumpBootROM and
+    // SwitchISPMode run one slot at a time, each on a pool of one worker; ISP burns every slot at
+    // once. Each returns 0.
+    int JumpBootROM();
+    int ISP();
+    int SwitchISPMode();
+    // The number of USB storage disks the disk enumeration shows at the last of up to `looks`
+    // looks, 1000 ms apart, stopping once `expected` are seen.
+    uint8_t FindDeviceLoop(int looks, uint8_t expected);
+    // Waits totalMs, waking every stepMs.
+    void ISP_WaitTimeOut2(int totalMs, int stepMs);
+
     // Messages.
     void onTimer(int id) override;
     void onDeviceChange(uint32_t event, uint32_t data) override;
@@ -208,6 +220,9 @@ private:
     int runPhase(int workType, bool showInformation, uint32_t pauseMs,
                  const std::function<void(const TSlotData&)>& beforeJob = {});
     void queueJob(int workType, uint8_t slot, uint8_t qcFlag);
+    struct BurnLines;
+    int burnSlotBySlot(int workType, const BurnLines& lines);
+    void queueBurnJob(int workType, uint8_t slot, const char* insertFailed, const char* insertFailedAgain);
     void startFailed(unsigned stringId);
     void reportLine(const std::string& text);
     void addInfo(const std::string& line);

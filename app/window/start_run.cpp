@@ -11,6 +11,7 @@
 #include "records/run_start_time.h"
 #include "app/window/main_window.h"
 #include "app/window/run_progress.h"
+#include "app/window/slot_letters.h"
 #include "app/window/tracked_work_item.h"
 #include "device/info_pages.h"
 #include "device/page_checks.h"
@@ -26,19 +27,7 @@ namespace ui = plat::ui;
 
 namespace {
 
-constexpr size_t kLettersChars = 127;
 constexpr uint16_t kSerialPrefixCode = 0x90;
-
-// The slot's letters, "," and a blank, while the text stays within its 127 characters.
-void AppendLetters(std::string& letters, const TSlotData& rec) {
-    std::string piece(reinterpret_cast<const char*>(rec.DriveLetters), std::min<int>(rec.LetterCount, 8));
-    piece += ", ";
-    if (letters.size() + piece.size() <= kLettersChars) {
-        letters += piece;
-    }
-}
-
-bool Filled(const TSlotData& rec) { return rec.SlotIndex != 0xFF; }
 
 }  // namespace
 

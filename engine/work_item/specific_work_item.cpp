@@ -9,6 +9,7 @@
 #include "records/globals.h"
 #include "records/job_tally.h"
 #include "records/run_start_time.h"
+#include "device/isp_burner.h"
 #include "device/standard_commands.h"
 #include "device/vendor_commands.h"
 #include "engine/sequencer/report_codes.h"
@@ -65,6 +66,7 @@ SpecificWorkItem::SpecificWorkItem(int workType, uint8_t slot, uint8_t qcFlag, C
         default: ConstructError = 3; break;
     }
     SequencerType = ParameterData.SequencerType;
+    Burner = std::make_unique<CIspBurner>(&SlotTable.Slots[slot]);
     WorkType = workType;
     Slot = slot;
     QcFlag = qcFlag;
@@ -149,7 +151,7 @@ int SpecificWorkItem::RunWorkType(TSlotData& rec, const std::string& letters, bo
         case WORK_ISP:
         case WORK_JUMP_ISP:
         case WORK_SWITCH_ISP:
-            ShowFirmwareBurn(letters);
+            RunFirmwareBurn(letters);
             return -1;
         case WORK_LABEL:
             Show(kBlack, kGreen, format("Test_%02d", Slot));
@@ -159,15 +161,23 @@ int SpecificWorkItem::RunWorkType(TSlotData& rec, const std::string& letters, bo
     }
 }
 
-// Firmware burning is not part of these programs: a burn job shows its label, then fails.
-void SpecificWorkItem::ShowFirmwareBurn(const std::string& letters) {
+// A burn job shows its label and, on a failure, red and a debug line; it neither counts, logs
+// nor ejects.
+void SpecificWorkItem::RunFirmwareBurn(const std::string& letters) {
     static const char* const kOperation[] = {"ISP", "JumpISPMode", "ISPSwitchMode"};
+    static const int kLabel[] = {1, 0, 2};
     const int index = WorkType - WORK_ISP;
-    const int label[] = {1, 0, 2};
-    Show(kBlack, kYellow, format("%s  ISP %d", letters.c_str(), label[index]));
+    const std::string label = format("%s  ISP %d", letters.c_str(), kLabel[index]);
+    Show(kBlack, kYellow, label);
     if (ConstructError) return;
-    Show(kBlack, kRed, format("%s  ISP %d", letters.c_str(), label[index]));
-    plat::debugOut("(%c:%d) SpecificWorkItem::DoWork:%s fail", SlotTable.Slots[Slot].DriveLetters[0], 1, kOperation[index]);
+    const int result = WorkType == WORK_ISP        ? Burner->RunDoISP()
+                       : WorkType == WORK_JUMP_ISP ? Burner->JumpISPMode()
+                                                   : Burner->ISPSwitchMode();
+    if (result != 0) {
+        Show(kBlack, kRed, label);
+        plat::debugOut("(%c:%d) SpecificWorkItem::DoWork:%s fail", SlotTable.Slots[Slot].DriveLetters[0], result,
+                       kOperation[index]);
+    }
     plat::sleepMs(800);
 }
 

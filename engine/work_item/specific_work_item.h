@@ -11,6 +11,7 @@
 #include "engine/work_item/work_item.h"
 #include "platform/sync/sync.h"
 
+class CIspBurner;
 class CTextFileWriter;
 struct TSlotData;
 
@@ -53,12 +54,13 @@ public:
     uint8_t QcFlag = 0;
     std::unique_ptr<COnStart_A> Sequencer;
     std::unique_ptr<CTextFileWriter> Writer;
+    std::unique_ptr<CIspBurner> Burner;
 
 private:
     ~SpecificWorkItem();
     int RunWorkType(TSlotData& rec, const std::string& letters, bool& eject, uint32_t& delaySeconds);
     void ShowResult(TSlotData& rec, int result, uint32_t delaySeconds);
-    void ShowFirmwareBurn(const std::string& letters);
+    void RunFirmwareBurn(const std::string& letters);
     void CountResult(bool passed);
     void Show(uint32_t text, uint32_t back, const std::string& boxText);
 };

@@ -22,7 +22,9 @@ bool CThreadPool::Create(int n, const int* values) {
     return true;
 }
 
+// A pool whose workers were stopped (or never started) has no queue: nothing is taken.
 bool CThreadPool::InsertWorkItem(WorkItem* item) {
+    if (!Queue) return false;
     {
         std::lock_guard<plat::RecursiveLock> guard(*QueueLock);
         Queue->push_back(item);

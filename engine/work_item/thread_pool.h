@@ -28,6 +28,7 @@ public:
 
     // Starts n workers (4 MB stacks); values, when given, holds one int per worker.
     bool Create(int n, const int* values = nullptr);
+    // False, and the item not taken, when the pool has no queue (before Create or after the stop).
     bool InsertWorkItem(WorkItem* item);
     WorkItem* GetWorkItem();
     // Stops the workers once the queue is empty, waits for them, destroys jobs never taken.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "device/info_pages.h"
+#include "device/isp_commands.h"
 #include "device/preformat_command.h"
 #include "device/sector_io.h"
 #include "device/standard_commands.h"
@@ -26,6 +28,7 @@ struct Golden {
     uint32_t length;
     uint32_t timeoutSeconds;
     bool byDrive = false;
+    std::optional<uint64_t> pauseMs = std::nullopt;  // the pause after the command, where it has one
 };
 
 std::vector<uint8_t> cdb12(std::initializer_list<uint8_t> head) {
@@ -140,6 +143,30 @@ const std::vector<Golden>& goldens() {
          cdb12({0x06, 0x01, 0, 0, 9, 0x0A, 0x0B}), kOut, 0, 40},
         {"NT_Vendor55", [](uint8_t* b) { return NT_Vendor55(L, 1, 0x0203, 4, b); },
          cdb16({0x06, 0x55, 1, 0x02, 0x03, 4}), kIn, 2048, 20},
+        // ISP.
+        {"NT_JmpISP", [](uint8_t*) { return NT_JmpISP(L); }, cdb16({0x06, 0xBF, 0, 0, 0x08}), kIn, 0, 10, false, 80},
+        {"NT_SwitchMode", [](uint8_t*) { return NT_SwitchMode(L, 3); }, cdb16({0x06, 0xB3, 3}), kIn, 0, 10, false,
+         80},
+        {"NT_GetISPStatus",
+         [](uint8_t*) {
+             uint32_t status = 0;
+             return NT_GetISPStatus(L, &status);
+         },
+         cdb16({0x06, 0xB0, 0, 0, 0x08}), kIn, 8, 5, false, 80},
+        {"NT_ISPProgramBlock pass 0 out", [](uint8_t* b) { return NT_ISPProgramBlock(L, 0x0102, 0x0080, 2, 0, b); },
+         cdb16({0x06, 0xB1, 2, 0x01, 0x02, 0, 0, 0x00, 0x80}), kOut, 0x10000, 10, false, 80},
+        {"NT_ISPProgramBlock pass 1 out", [](uint8_t* b) { return NT_ISPProgramBlock(L, 0, 1, 3, 1, b); },
+         cdb16({0x06, 0xB2, 3, 0, 0, 0, 0, 0, 1}), kOut, 512, 10, false, 80},
+        {"NT_ISPProgramBlock read-back", [](uint8_t* b) { return NT_ISPProgramBlock(L, 128, 127, 0x12, 0, b); },
+         cdb16({0x06, 0xB1, 0x12, 0, 128, 0, 0, 0, 127}), kIn, 127 * 512, 10, false, 80},
+        {"NT_ISPProgramBlock no sectors", [](uint8_t*) { return NT_ISPProgramBlock(L, 0, 0, 2, 0, nullptr); },
+         cdb16({0x06, 0xB1, 2}), kOut, 0, 10, false, 80},
+        {"NT_ISPWritePage", [](uint8_t* b) { return NT_ISPWritePage(L, b, 1, 2, 3, 4); },
+         cdb16({0x06, 0xB4, 0, 1, 2, 3, 4}), kOut, 512, 10, false, 80},
+        {"NT_ISPReadPage with spare", [](uint8_t* b) { return NT_ISPReadPage(L, b, 7, 8, 0x81, 3, 4, 5, 6); },
+         cdb16({0x06, 0x03, 0, 3, 4, 5, 6, 7, 8, 0x81}), kIn, 538, 10, false, 0},
+        {"NT_ISPReadPage data only", [](uint8_t* b) { return NT_ISPReadPage(L, b, 0, 0, 0x80, 1, 0, 0, 0); },
+         cdb16({0x06, 0x03, 0, 1, 0, 0, 0, 0, 0, 0x80}), kIn, 512, 10, false, 0},
         // Sector transfers.
         {"NT_ReadWrite vendor read",
          [](uint8_t* b) { return NT_ReadWrite(L, 0x01020304, 0x80, b, 1, 1, 0x22); },
@@ -178,7 +205,11 @@ TEST_F(GoldenCdbTest, EveryWrapperSendsItsCommand) {
         SCOPED_TRACE(g.wrapper);
         fake::Drive& target = g.byDrive ? physical() : drive();
         target.commands.clear();
+        const uint64_t before = slept();
         EXPECT_EQ(g.call(buffer.data()), 0);
+        if (g.pauseMs) {
+            EXPECT_EQ(slept() - before, *g.pauseMs);
+        }
         ASSERT_EQ(target.commands.size(), 1u);
         const fake::Recorded& sent = target.commands[0];
         EXPECT_THAT(sent.cdb, ::testing::ElementsAreArray(g.cdb));

@@ -106,4 +106,16 @@ TEST(ThreadPool, APoolIsMadeAnewForEveryPhase) {
     EXPECT_EQ(tally.ran, 6);
 }
 
+TEST(ThreadPool, APoolWithoutWorkersTakesNoJob) {
+    Tally tally;
+    CThreadPool pool;
+    RecordingItem* item = new RecordingItem(tally);
+    EXPECT_FALSE(pool.InsertWorkItem(item)) << "never created";
+    ASSERT_TRUE(pool.Create(1));
+    pool.StopAndWait();
+    EXPECT_FALSE(pool.InsertWorkItem(item)) << "stopped";
+    item->Destroy();
+    EXPECT_EQ(tally.ran, 0);
+}
+
 }  // namespace

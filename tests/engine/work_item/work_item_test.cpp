@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "records/globals.h"
 #include "platform/ini/ini.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/debug.h"
 
 namespace {
 
@@ -219,6 +221,59 @@ TEST_F(WorkItemTest, ConstructionErrors) {
     run(WORK_TEST);
     EXPECT_EQ(result().back, kRed) << "no sequencer: the job fails, shows and counts";
     EXPECT_EQ(counter("Bad"), 1);
+}
+
+// Drive E is not attached: every burn operation fails at its first command (the burn already at
+// its missing images).
+TEST_F(WorkItemTest, AFailedBurnJobShowsRedAndADebugLineAndNeitherCountsLogsNorEjects) {
+    struct Case {
+        int workType;
+        const char* label;
+        const char* line;
+        uint64_t sleptMs;  // the job's 800 ms and the pause after a command sent
+    };
+    const Case cases[] = {
+        {WORK_ISP, "E  ISP 1", "(E:16) SpecificWorkItem::DoWork:ISP fail", 800},
+        {WORK_JUMP_ISP, "E  ISP 0", "(E:15) SpecificWorkItem::DoWork:JumpISPMode fail", 880},
+        {WORK_SWITCH_ISP, "E  ISP 2", "(E:15) SpecificWorkItem::DoWork:ISPSwitchMode fail", 880},
+    };
+    std::vector<std::string> debug;
+    plat::setDebugEnabled(true);
+    plat::installDebugSink([&](const std::string& line) { debug.push_back(line); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        box_.shown.clear();
+        debug.clear();
+        SlotTable.Slots[3].IspResult = 0;
+        const uint64_t before = clock_.sleptMs();
+        run(c.workType);
+        ASSERT_EQ(box_.shown.size(), 3u);
+        EXPECT_EQ(box_.shown[1].boxText, c.label);
+        EXPECT_EQ(box_.shown[1].back, kYellow);
+        EXPECT_EQ(last().boxText, c.label);
+        EXPECT_EQ(last().back, kRed);
+        EXPECT_EQ(std::count(debug.begin(), debug.end(), std::string(c.line)), 1);
+        EXPECT_EQ(clock_.sleptMs() - before, c.sleptMs);
+    }
+    plat::installDebugSink(nullptr);
+    plat::setDebugEnabled(false);
+    EXPECT_EQ(SlotTable.Slots[3].IspResult, 0) << "the switch ran last, after a burn that failed earlier";
+    EXPECT_EQ(counter("Good") + counter("Bad"), 0);
+    EXPECT_EQ(log(), "");
+    EXPECT_TRUE(list_.lines.empty());
+}
+
+TEST_F(WorkItemTest, TheSwitchAfterAFailedBurnFailsAndABurnJobThatCouldNotBeBuiltOnlyShowsItsLabel) {
+    run(WORK_ISP);
+    EXPECT_EQ(SlotTable.Slots[3].IspResult, 16);
+    box_.shown.clear();
+    run(WORK_SWITCH_ISP);
+    EXPECT_EQ(last().back, kRed);
+    ParameterData.SequencerType = 9;  // construction error 3: the job only shows its label
+    box_.shown.clear();
+    run(WORK_JUMP_ISP);
+    ASSERT_EQ(box_.shown.size(), 2u);
+    EXPECT_EQ(last().back, kYellow);
 }
 
 }  // namespace
