@@ -23,6 +23,15 @@ std::vector<TTestRegion> HeadTailRegions(uint32_t capacity);
 // The first 2048 sectors and the 2048 sectors before each flash die (or chip-enable) boundary
 // that the slot's "RD" page describes.
 std::vector<TTestRegion> DieBoundaryRegions(const TSlotData& slot);
+// What the production build tests on a LUN of `capacity` sectors that starts at flash sector
+// `lunStart`: its own first 2048 sectors and the flash regions that lie wholly inside it, in its
+// own sector numbers.
+std::vector<TTestRegion> RegionsInLun(const std::vector<TTestRegion>& flashRegions, uint32_t lunStart,
+                                      uint32_t capacity);
+// The flash sector where LUN `lun` (its letter's index in the slot) of `capacity` sectors starts,
+// by the mode in effect in the slot's information block and the first-area size of the INFO page
+// the slot read: the LUN of the second area starts behind the first area, every other LUN at 0.
+uint32_t LunFlashStart(const TSlotData& slot, uint8_t lun, uint32_t capacity);
 
 // The test over the given regions with the given pattern (an empty pattern fails the test);
 // *sectorsPerBlock receives the drive's block length / 512. 0; 1 bad arguments (3003);

@@ -184,6 +184,9 @@ int ReadWriteHeadTail(uint8_t letter, uint32_t capacity, uint8_t, uint8_t transf
 int ReadWriteDieBoundary(uint8_t letter, uint32_t capacity, uint8_t, uint8_t transferMode, uint32_t chipSizeMB,
                          int32_t, uint16_t* errCode, const TSlotData* slot, uint32_t* sectorsPerBlock) {
     if (!slot) return errCode ? fail(errCode, 3003, 1) : 1;
-    return ReadWriteRegions(letter, capacity, transferMode, chipSizeMB, DieBoundaryRegions(*slot),
+    const uint8_t* end = slot->DriveLetters + slot->LetterCount;
+    const uint8_t lun = static_cast<uint8_t>(std::find(slot->DriveLetters, end, letter) - slot->DriveLetters);
+    const auto regions = RegionsInLun(DieBoundaryRegions(*slot), LunFlashStart(*slot, lun, capacity), capacity);
+    return ReadWriteRegions(letter, capacity, transferMode, chipSizeMB, regions,
                             FindPatternResource(kTestPatternType, kTestPatternId), errCode, sectorsPerBlock);
 }
