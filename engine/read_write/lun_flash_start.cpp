@@ -21,10 +21,12 @@ int secondAreaLun(uint8_t mode) {
 
 }  // namespace
 
-uint32_t LunFlashStart(const TSlotData& slot, uint8_t lun, uint32_t capacity) {
+std::optional<uint32_t> LunFlashStart(const TSlotData& slot, uint8_t lun, uint32_t capacity) {
     const uint8_t mode = slot.InfoPage[proto::info::kDeviceMode];
     if (secondAreaLun(mode) != lun) return 0;
     uint32_t first = big32(slot.InfoBuffer + proto::info::kPublicSize);
+    // Without a size in the page the drive took one the page does not show.
+    if (first == 0) return std::nullopt;
     // A CD-ROM first area ends on a whole 2048-byte block.
     if (HasCdRomFirst(mode)) first -= first % kCdRomBlockSectors;
     // The secure LUN shows the first area while its private area is closed, the second while

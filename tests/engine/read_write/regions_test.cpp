@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "engine/read_write/read_write_test.h"
@@ -96,7 +97,7 @@ TEST(LunFlashStart, TheLunOfTheSecondAreaStartsBehindTheFirstArea) {
         uint32_t firstArea;  // INFO bytes 508-511
         uint8_t lun;
         uint32_t capacity;
-        uint32_t start;
+        std::optional<uint32_t> start;
     } cases[] = {
         {"mode 3: one LUN over the flash", 3, 0, 0, 2095104, 0},
         {"a factory-new drive", 0xFF, 0, 0, 2097152, 0},
@@ -108,6 +109,8 @@ TEST(LunFlashStart, TheLunOfTheSecondAreaStartsBehindTheFirstArea) {
         {"mode 21: the disk starts behind whole CD-ROM blocks", 21, 2050, 1, 2095104, 2048},
         {"mode 8, private area closed: the first area", 8, 131072, 0, 131072, 0},
         {"mode 8, private area open: the second area", 8, 131072, 0, 1966080, 131072},
+        {"mode 7 without a first-area size: not known", 7, 0, 0, 2064384, std::nullopt},
+        {"mode 7 without a first-area size: LUN 1 still starts the flash", 7, 0, 1, 32768, 0},
     };
     for (const auto& c : cases) {
         TSlotData slot;
