@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,16 @@ std::vector<TTestRegion> HeadTailRegions(uint32_t capacity);
 // The first 2048 sectors and the 2048 sectors before each flash die (or chip-enable) boundary
 // that the slot's "RD" page describes.
 std::vector<TTestRegion> DieBoundaryRegions(const TSlotData& slot);
+// What the production build tests on a LUN of `capacity` sectors that starts at flash sector
+// `lunStart`: its own first 2048 sectors and the flash regions that lie wholly inside it, in its
+// own sector numbers.
+std::vector<TTestRegion> RegionsInLun(const std::vector<TTestRegion>& flashRegions, uint32_t lunStart,
+                                      uint32_t capacity);
+// The flash sector where LUN `lun` (its letter's index in the slot) of `capacity` sectors starts,
+// by the mode in effect in the slot's information block and the first-area size of the INFO page
+// the slot read: the LUN of the second area starts behind the first area, every other LUN at 0.
+// Nothing when the page gives no first-area size (the drive then used one of its own).
+std::optional<uint32_t> LunFlashStart(const TSlotData& slot, uint8_t lun, uint32_t capacity);
 
 // The test over the given regions with the given pattern (an empty pattern fails the test);
 // *sectorsPerBlock receives the drive's block length / 512. 0; 1 bad arguments (3003);
@@ -33,8 +44,9 @@ int ReadWriteRegions(uint8_t letter, uint32_t capacity, uint8_t transferMode, ui
                      const std::vector<TTestRegion>& regions, std::span<const uint8_t> pattern,
                      uint16_t* errCode, uint32_t* sectorsPerBlock);
 
-// The QC build's test (HeadTailRegions) and the production build's (DieBoundaryRegions from
-// the slot record) with the program's "IDBLOCK" pattern. qcFlag and qcTimes are not used.
+// The QC build's test (HeadTailRegions) and the production build's (the DieBoundaryRegions of
+// the slot record that lie inside the letter's LUN, RegionsInLun) with the program's "IDBLOCK"
+// pattern. qcFlag and qcTimes are not used.
 int ReadWriteHeadTail(uint8_t letter, uint32_t capacity, uint8_t qcFlag, uint8_t transferMode,
                       uint32_t chipSizeMB, int32_t qcTimes, uint16_t* errCode, const TSlotData* slot,
                       uint32_t* sectorsPerBlock);

@@ -69,3 +69,12 @@ std::vector<TTestRegion> DieBoundaryRegions(const TSlotData& slot) {
     }
     return joined(regions);
 }
+
+std::vector<TTestRegion> RegionsInLun(const std::vector<TTestRegion>& flashRegions, uint32_t lunStart,
+                                      uint32_t capacity) {
+    std::vector<TTestRegion> regions{{0, kDieRegionLength}};
+    const uint64_t lunEnd = uint64_t{lunStart} + capacity;
+    for (const TTestRegion& r : flashRegions)
+        if (r.First >= lunStart && r.End <= lunEnd) regions.push_back({r.First - lunStart, r.End - lunStart});
+    return joined(regions);
+}

@@ -184,6 +184,12 @@ int ReadWriteHeadTail(uint8_t letter, uint32_t capacity, uint8_t, uint8_t transf
 int ReadWriteDieBoundary(uint8_t letter, uint32_t capacity, uint8_t, uint8_t transferMode, uint32_t chipSizeMB,
                          int32_t, uint16_t* errCode, const TSlotData* slot, uint32_t* sectorsPerBlock) {
     if (!slot) return errCode ? fail(errCode, 3003, 1) : 1;
-    return ReadWriteRegions(letter, capacity, transferMode, chipSizeMB, DieBoundaryRegions(*slot),
+    const uint8_t* end = slot->DriveLetters + slot->LetterCount;
+    const uint8_t lun = static_cast<uint8_t>(std::find(slot->DriveLetters, end, letter) - slot->DriveLetters);
+    // A LUN whose place in the flash is not known tests only its own first sectors.
+    const std::optional<uint32_t> start = LunFlashStart(*slot, lun, capacity);
+    const auto regions = RegionsInLun(start ? DieBoundaryRegions(*slot) : std::vector<TTestRegion>{},
+                                      start.value_or(0), capacity);
+    return ReadWriteRegions(letter, capacity, transferMode, chipSizeMB, regions,
                             FindPatternResource(kTestPatternType, kTestPatternId), errCode, sectorsPerBlock);
 }

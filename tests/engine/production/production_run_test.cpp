@@ -102,6 +102,37 @@ TEST_F(ProductionRun, EveryModeBuildsTheDriveItsParameterFileDescribes) {
     SetUp();
 }
 
+// A drive already made in its mode shows its areas as LUNs that do not all start at flash
+// sector 0; a second run tests each LUN inside its own sectors and passes a sound drive.
+TEST_F(ProductionRun, ASecondRunOfADriveAlreadyInItsModePasses) {
+    const struct {
+        const char* fixture;
+        uint8_t secondAreaLun;  // the LUN that shows the flash behind the first area
+    } cases[] = {
+        {"production/mode4.ini", 0},
+        {"production/mode7.ini", 0},
+        {"production/mode8.ini", 0},  // while the build has its private area open
+        {"production/mode21.ini", 1},
+    };
+    TearDown();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        SetUp();
+        produce(c.fixture);
+        drive().clearLog();
+        produce(c.fixture);
+        EXPECT_EQ(slot().ErrCode, 0);
+        // The second area ends with the flash: the sectors before the flash's end are its last
+        // 2048.
+        const uint32_t lastRegion = kFlash - 2048 - big32(infoPage().data() + 508);
+        EXPECT_TRUE(std::ranges::any_of(drive().log(), [&](const emu::LogEntry& e) {
+            return e.lun == c.secondAreaLun && e.cdb[0] == 0x2A && big32(e.cdb.data() + 2) == lastRegion;
+        })) << "no write at sector " << lastRegion << " of the second area";
+        TearDown();
+    }
+    SetUp();
+}
+
 TEST_F(ProductionRun, ADriveWhoseInfoPageStillHasAHiddenAreaMustBePreformattedAgain) {
     produce("production/mode3.ini");
     EXPECT_EQ(run(0), 3);

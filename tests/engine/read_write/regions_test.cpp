@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "engine/read_write/read_write_test.h"
@@ -66,6 +67,57 @@ TEST(DieBoundaryRegions, StartAndTheSectorsBeforeEachBoundary) {
         {"no unit: only the start", 0x00, 0, 0, {}, 4096, 2, {{0, 2048}}},
     };
     for (const auto& c : cases) EXPECT_EQ(DieBoundaryRegions(slotWith(c)), c.regions) << c.what;
+}
+
+// The flash regions of two chip enables of 4096 blocks of 256 sectors.
+const Regions kTwoChipEnables{{0, 2048}, {1046528, 1048576}, {2095104, 2097152}};
+
+TEST(RegionsInLun, TheLunsOwnStartAndTheFlashRegionsInsideItInItsSectors) {
+    struct Case {
+        const char* what;
+        uint32_t lunStart;
+        uint32_t capacity;
+        Regions regions;
+    } cases[] = {
+        {"the whole flash", 0, 2097152, kTwoChipEnables},
+        {"a first area below the first boundary", 0, 131072, {{0, 2048}}},
+        {"a second area from sector 131072 to the end", 131072, 1966080,
+         {{0, 2048}, {915456, 917504}, {1964032, 1966080}}},
+        {"a second area that ends before the flash does (hidden area)", 131072, 1964032,
+         {{0, 2048}, {915456, 917504}}},
+        {"a region that straddles the LUN's start is left out", 1047552, 1049600, {{0, 2048}, {1047552, 1049600}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RegionsInLun(kTwoChipEnables, c.lunStart, c.capacity), c.regions) << c.what;
+}
+
+TEST(LunFlashStart, TheLunOfTheSecondAreaStartsBehindTheFirstArea) {
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        uint32_t firstArea;  // INFO bytes 508-511
+        uint8_t lun;
+        uint32_t capacity;
+        std::optional<uint32_t> start;
+    } cases[] = {
+        {"mode 3: one LUN over the flash", 3, 0, 0, 2095104, 0},
+        {"a factory-new drive", 0xFF, 0, 0, 2097152, 0},
+        {"mode 7: LUN 0 shows the second area", 7, 131072, 0, 1966080, 131072},
+        {"mode 7: LUN 1 shows the first area", 7, 131072, 1, 131072, 0},
+        {"mode 4: LUN 0 shows the second area", 4, 2048, 0, 2095104, 2048},
+        {"mode 4: the floppy LUN shows the first area", 4, 2048, 1, 2048, 0},
+        {"mode 21: the CD-ROM shows the first area", 21, 2050, 0, 2048, 0},
+        {"mode 21: the disk starts behind whole CD-ROM blocks", 21, 2050, 1, 2095104, 2048},
+        {"mode 8, private area closed: the first area", 8, 131072, 0, 131072, 0},
+        {"mode 8, private area open: the second area", 8, 131072, 0, 1966080, 131072},
+        {"mode 7 without a first-area size: not known", 7, 0, 0, 2064384, std::nullopt},
+        {"mode 7 without a first-area size: LUN 1 still starts the flash", 7, 0, 1, 32768, 0},
+    };
+    for (const auto& c : cases) {
+        TSlotData slot;
+        slot.InfoPage[390] = c.mode;
+        for (int i = 0; i < 4; ++i) slot.InfoBuffer[508 + i] = static_cast<uint8_t>(c.firstArea >> (24 - 8 * i));
+        EXPECT_EQ(LunFlashStart(slot, c.lun, c.capacity), c.start) << c.what;
+    }
 }
 
 }  // namespace
