@@ -1,0 +1,157 @@
+#include "media/source_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <new>
+
+struct SourceCache::Chunk {
+    std::unique_ptr<uint8_t[]> data;
+    uint32_t bytes = 0;
+
+    // Reads the chunk at `offset`; true when all its bytes came.
+    bool load(int fd, uint64_t offset) {
+        data.reset(new (std::nothrow) uint8_t[bytes]);
+        if (!data) return false;
+        uint32_t got = 0;
+        while (got < bytes) {
+            const ssize_t n = ::pread(fd, data.get() + got, bytes - got, off_t(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            got += uint32_t(n);
+        }
+        return true;
+    }
+
+    // The readers that came while the first one read it wait here.
+    void finish(bool whole) {
+        {
+            std::lock_guard guard(lock);
+            state = whole ? kReady : kFailed;
+        }
+        done.notify_all();
+    }
+    bool wait() {
+        std::unique_lock guard(lock);
+        done.wait(guard, [this] { return state != kLoading; });
+        return state == kReady;
+    }
+
+    enum State { kLoading, kReady, kFailed };
+    std::mutex lock;
+    std::condition_variable done;
+    State state = kLoading;
+};
+
+SourceCache& SourceCache::shared() {
+    static SourceCache cache;
+    return cache;
+}
+
+std::shared_ptr<const SourceCache::Chunk> SourceCache::chunk(const FileKey& file, uint64_t index, int fd) {
+    const ChunkKey key{file, index};
+    std::shared_ptr<Chunk> chunk;
+    bool first = false;
+    {
+        std::lock_guard guard(lock_);
+        auto found = chunks_.find(key);
+        if (found != chunks_.end()) {
+            chunk = found->second.first;
+            order_.splice(order_.begin(), order_, found->second.second);
+        } else {
+            // A file the cache cannot keep open is read by each reader itself.
+            if (!holdFileLocked(file, fd)) return nullptr;
+            chunk = std::make_shared<Chunk>();
+            chunk->bytes = uint32_t(std::min<uint64_t>(kChunkBytes, file.size - index * kChunkBytes));
+            order_.push_front(key);
+            chunks_.emplace(key, std::make_pair(chunk, order_.begin()));
+            held_ += chunk->bytes;
+            trimLocked();
+            first = true;
+        }
+    }
+    if (!first) return chunk->wait() ? chunk : nullptr;
+    const bool whole = chunk->load(fd, index * kChunkBytes);
+    if (whole) {
+        std::lock_guard guard(lock_);
+        ++chunksRead_;
+    } else {
+        forget(key, chunk);
+    }
+    chunk->finish(whole);
+    return whole ? chunk : nullptr;
+}
+
+SourceCache::~SourceCache() {
+    for (const auto& [key, held] : files_) ::close(held.fd);
+}
+
+bool SourceCache::holdFileLocked(const FileKey& file, int fd) {
+    auto found = files_.find(file);
+    if (found == files_.end()) {
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) return false;
+        found = files_.emplace(file, HeldFile{own, 0}).first;
+    }
+    ++found->second.chunks;
+    return true;
+}
+
+void SourceCache::dropLocked(Chunks::iterator at) {
+    held_ -= at->second.first->bytes;
+    auto file = files_.find(at->first.file);
+    if (--file->second.chunks == 0) {
+        ::close(file->second.fd);
+        files_.erase(file);
+    }
+    order_.erase(at->second.second);
+    chunks_.erase(at);
+}
+
+void SourceCache::forget(const ChunkKey& key, const std::shared_ptr<Chunk>& chunk) {
+    std::lock_guard guard(lock_);
+    auto found = chunks_.find(key);
+    if (found != chunks_.end() && found->second.first == chunk) dropLocked(found);
+}
+
+// The newest chunk always stays: it is the one being read.
+void SourceCache::trimLocked() {
+    while ((held_ > limit_ || files_.size() > kMaxFiles) && order_.size() > 1) dropLocked(chunks_.find(order_.back()));
+}
+
+uint64_t SourceCache::chunksRead() const {
+    std::lock_guard guard(lock_);
+    return chunksRead_;
+}
+
+size_t SourceCache::heldBytes() const {
+    std::lock_guard guard(lock_);
+    return held_;
+}
+
+SourceFile::SourceFile(int fd, SourceCache& cache) : fd_(fd), cache_(cache) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    key_ = {st.st_dev, st.st_ino, uint64_t(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    cached_ = true;
+}
+
+ssize_t SourceFile::read(uint8_t* buffer, uint32_t bytes, uint64_t offset) {
+    // Beyond the size the file had when it was opened: it has grown since, and is read directly.
+    if (!cached_ || offset >= key_.size) return ::pread(fd_, buffer, bytes, off_t(offset));
+    const uint64_t index = offset / SourceCache::kChunkBytes;
+    if (!current_ || currentIndex_ != index) {
+        current_ = cache_.chunk(key_, index, fd_);
+        currentIndex_ = index;
+        if (!current_) return ::pread(fd_, buffer, bytes, off_t(offset));
+    }
+    const uint32_t within = uint32_t(offset - index * SourceCache::kChunkBytes);
+    const uint32_t count = std::min(bytes, current_->bytes - within);
+    std::memcpy(buffer, current_->data.get() + within, count);
+    return count;
+}
