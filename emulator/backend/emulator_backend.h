@@ -5,6 +5,7 @@
 // handles it opened.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,14 +59,17 @@ private:
     }
     void refresh();
     std::vector<Unit> currentUnits();
-    std::optional<plat::storage::Identity> identityOf(const Unit& unit);
+    using Units = std::vector<Unit>;
+    std::optional<plat::storage::Identity> identityOf(const Units& units, const Unit& unit);
     std::unique_ptr<plat::storage::Handle> open(const Unit* unit);
-    const Unit* findLetter(char letter) const;
-    const Unit* findPhysical(int number) const;
+    static const Unit* findLetter(const Units& units, char letter);
+    static const Unit* findPhysical(const Units& units, int number);
 
     Farm farm_;
+    // The letter table as last published: read without a lock by every open and query, replaced
+    // whole by refresh(); lock_ serialises the refreshes and guards the volume locks.
+    std::atomic<std::shared_ptr<const Units>> units_{std::make_shared<const Units>()};
     std::mutex lock_;
-    std::vector<Unit> units_;
     std::map<std::pair<int, int>, const void*> locks_;
 };
 
