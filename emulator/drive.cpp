@@ -135,7 +135,7 @@ void Drive::run(const Request& r, Reply& reply, const std::optional<Fault>& faul
 bool Drive::saveIfChanged() {
     if (!controller_.stateChanged) return true;
     controller_.stateChanged = false;
-    DriveTimeScope stateWork;
+    DriveTimeScope stateWork(DriveTimeScope::kRare);
     return stateFile_.save(controller_.state);
 }
 
