@@ -14,6 +14,10 @@ namespace {
 
 constexpr char kFirstLetter = 'D';
 
+// Every publication of a letter table, of any backend of the process, gets a number of its own,
+// so that a thread's copy of a table can never pass for one of a later backend.
+std::atomic<uint64_t> publications{0};
+
 // A drive without a serial number gets an instance made up from its place, as the host's
 // USB stack would for a port.
 std::string generatedInstance(const std::string& folder, int drive) {
@@ -92,8 +96,7 @@ void EmulatorBackend::refresh() {
     DeviceChange arrival{DeviceChange::kArrival, 0}, removal{DeviceChange::kRemoval, 0};
     {
         std::lock_guard guard(lock_);
-        const std::shared_ptr<const Units> published = units_.load();
-        const Units& units = *published;
+        const Units& units = *units_;
         Units next = currentUnits();
         uint32_t usedLetters = 0;
         std::vector<bool> usedNumbers(farm_.count() * 2 + 2, false);
@@ -130,15 +133,31 @@ void EmulatorBackend::refresh() {
                 if (!usedNumbers[n]) u.physical = static_cast<int>(n);
             if (u.physical > 0) usedNumbers[u.physical] = true;
         }
-        units_.store(std::make_shared<const Units>(std::move(next)));
+        units_ = std::make_shared<const Units>(std::move(next));
+        generation_.store(++publications, std::memory_order_release);
     }
     if (removal.letters) publish(removal);
     if (arrival.letters) publish(arrival);
 }
 
+// Valid until the calling thread's next call: only that thread replaces its copy.
+const EmulatorBackend::Units& EmulatorBackend::units() const {
+    struct Copy {
+        const EmulatorBackend* backend = nullptr;
+        uint64_t generation = 0;
+        std::shared_ptr<const Units> units;
+    };
+    thread_local Copy copy;
+    if (copy.backend != this || copy.generation != generation_.load(std::memory_order_acquire)) {
+        std::lock_guard guard(lock_);
+        copy = {this, generation_.load(std::memory_order_relaxed), units_};
+    }
+    return *copy.units;
+}
+
 uint32_t EmulatorBackend::presentLetters() {
     uint32_t mask = 0;
-    for (const Unit& u : *units_.load())
+    for (const Unit& u : units())
         if (u.letter) mask |= letterBit(u.letter);
     return mask;
 }
@@ -185,9 +204,9 @@ std::optional<Identity> EmulatorBackend::identityOf(const Units& units, const Un
 }
 
 std::optional<Identity> EmulatorBackend::identity(char letter) {
-    const std::shared_ptr<const Units> units = units_.load();
-    const Unit* u = findLetter(*units, letter);
-    return u ? identityOf(*units, *u) : std::nullopt;
+    const Units& current = units();
+    const Unit* u = findLetter(current, letter);
+    return u ? identityOf(current, *u) : std::nullopt;
 }
 
 std::optional<std::string> EmulatorBackend::nodeName(char letter) {
@@ -207,9 +226,9 @@ std::vector<Identity> EmulatorBackend::driveIdentities(int drive) {
 }
 
 std::optional<Identity> EmulatorBackend::physicalIdentity(int number) {
-    const std::shared_ptr<const Units> units = units_.load();
-    const Unit* u = findPhysical(*units, number);
-    return u ? identityOf(*units, *u) : std::nullopt;
+    const Units& current = units();
+    const Unit* u = findPhysical(current, number);
+    return u ? identityOf(current, *u) : std::nullopt;
 }
 
 std::unique_ptr<Handle> EmulatorBackend::open(const Unit* u) {
@@ -218,11 +237,11 @@ std::unique_ptr<Handle> EmulatorBackend::open(const Unit* u) {
 }
 
 std::unique_ptr<Handle> EmulatorBackend::openLetter(char letter) {
-    return open(findLetter(*units_.load(), letter));
+    return open(findLetter(units(), letter));
 }
 
 std::unique_ptr<Handle> EmulatorBackend::openPhysical(int number) {
-    return open(findPhysical(*units_.load(), number));
+    return open(findPhysical(units(), number));
 }
 
 int EmulatorBackend::lock(const void* holder, int drive, uint8_t lun) {

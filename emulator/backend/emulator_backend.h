@@ -66,10 +66,15 @@ private:
     static const Unit* findPhysical(const Units& units, int number);
 
     Farm farm_;
-    // The letter table as last published: read without a lock by every open and query, replaced
-    // whole by refresh(); lock_ serialises the refreshes and guards the volume locks.
-    std::atomic<std::shared_ptr<const Units>> units_{std::make_shared<const Units>()};
-    std::mutex lock_;
+    // The letter table as last published, replaced whole by refresh(). Every open and query reads
+    // its thread's copy of it, taken again under lock_ only when the generation has moved on, so
+    // that sixteen workers opening handles never contend for a lock or a shared counter. lock_
+    // also serialises the refreshes and guards the volume locks.
+    const Units& units() const;
+
+    mutable std::mutex lock_;
+    std::shared_ptr<const Units> units_ = std::make_shared<const Units>();
+    std::atomic<uint64_t> generation_{0};
     std::map<std::pair<int, int>, const void*> locks_;
 };
 
