@@ -30,6 +30,11 @@ public:
         }
         return done;
     }
+    const uint8_t* view(uint32_t bytes) override {
+        const uint8_t* held = source_.view(position_, bytes);
+        if (held) position_ += bytes;
+        return held;
+    }
 
 private:
     int fd_;

@@ -141,17 +141,26 @@ SourceFile::SourceFile(int fd, SourceCache& cache) : fd_(fd), cache_(cache) {
     cached_ = true;
 }
 
-ssize_t SourceFile::read(uint8_t* buffer, uint32_t bytes, uint64_t offset) {
-    // Beyond the size the file had when it was opened: it has grown since, and is read directly.
-    if (!cached_ || offset >= key_.size) return ::pread(fd_, buffer, bytes, off_t(offset));
+bool SourceFile::holdChunk(uint64_t offset) {
     const uint64_t index = offset / SourceCache::kChunkBytes;
     if (!current_ || currentIndex_ != index) {
         current_ = cache_.chunk(key_, index, fd_);
         currentIndex_ = index;
-        if (!current_) return ::pread(fd_, buffer, bytes, off_t(offset));
     }
-    const uint32_t within = uint32_t(offset - index * SourceCache::kChunkBytes);
+    return current_ != nullptr;
+}
+
+ssize_t SourceFile::read(uint8_t* buffer, uint32_t bytes, uint64_t offset) {
+    // Beyond the size the file had when it was opened: it has grown since, and is read directly.
+    if (!cached_ || offset >= key_.size || !holdChunk(offset)) return ::pread(fd_, buffer, bytes, off_t(offset));
+    const uint32_t within = uint32_t(offset - currentIndex_ * SourceCache::kChunkBytes);
     const uint32_t count = std::min(bytes, current_->bytes - within);
     std::memcpy(buffer, current_->data.get() + within, count);
     return count;
+}
+
+const uint8_t* SourceFile::view(uint64_t offset, uint32_t bytes) {
+    if (!cached_ || offset >= key_.size || !holdChunk(offset)) return nullptr;
+    const uint32_t within = uint32_t(offset - currentIndex_ * SourceCache::kChunkBytes);
+    return bytes <= current_->bytes - within ? current_->data.get() + within : nullptr;
 }

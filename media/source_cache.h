@@ -83,8 +83,16 @@ public:
     // As pread: the count read (at most up to the end of a chunk), 0 at the end of the file, -1
     // when the file cannot be read.
     ssize_t read(uint8_t* buffer, uint32_t bytes, uint64_t offset);
+    // The cache's own copy of [offset, offset + bytes), valid until the next call on this object;
+    // nullptr when those bytes do not lie in one chunk of the cache (read them instead). Only for
+    // reading: the bytes are shared with every other reader of the file.
+    const uint8_t* view(uint64_t offset, uint32_t bytes);
 
 private:
+    // The chunk that holds offset, taken from the cache when it is not the current one; false
+    // when the cache cannot give it.
+    bool holdChunk(uint64_t offset);
+
     int fd_;
     SourceCache& cache_;
     bool cached_ = false;

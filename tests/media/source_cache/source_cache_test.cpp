@@ -88,6 +88,35 @@ TEST_F(SourceCacheTest, ReadsGiveWhatTheFileHoldsAsPreadDoes) {
     }
 }
 
+TEST_F(SourceCacheTest, ViewsAreTheFileBytesWhereOneChunkHoldsThem) {
+    const std::string data = patterned(2 * kChunk + 777, 7);
+    writeFile(folder / "src", data);
+    OpenFile fd(folder / "src");
+    SourceCache cache;
+    SourceFile file(fd.fd(), cache);
+    struct Case {
+        uint64_t offset;
+        uint32_t bytes;
+        bool held;
+    };
+    const Case cases[] = {
+        {0, 32768, true},
+        {kChunk - 32768, 32768, true},
+        {kChunk - 100, 200, false},  // across two chunks
+        {2 * kChunk, 777, true},
+        {2 * kChunk, 778, false},  // beyond the end
+        {data.size(), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const uint8_t* view = file.view(c.offset, c.bytes);
+        ASSERT_EQ(view != nullptr, c.held);
+        if (view) {
+            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(view), c.bytes) == data.substr(c.offset, c.bytes));
+        }
+    }
+}
+
 TEST_F(SourceCacheTest, SixteenReadersOfOneFileReadItOnce) {
     const std::string data = patterned(5 * kChunk + 3000, 2);
     writeFile(folder / "src", data);
