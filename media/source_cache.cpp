@@ -1,6 +1,7 @@
 #include "media/source_cache.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,19 +9,26 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <new>
 
+// A chunk's memory comes straight from the system and goes straight back to it: chunks are made
+// by one thread and let go by another, and from the allocator's per-thread pools the process
+// would keep every chunk it ever let go.
 struct SourceCache::Chunk {
-    std::unique_ptr<uint8_t[]> data;
+    uint8_t* data = nullptr;
     uint32_t bytes = 0;
+
+    ~Chunk() {
+        if (data) ::munmap(data, bytes);
+    }
 
     // Reads the chunk at `offset`; true when all its bytes came.
     bool load(int fd, uint64_t offset) {
-        data.reset(new (std::nothrow) uint8_t[bytes]);
-        if (!data) return false;
+        void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (memory == MAP_FAILED) return false;
+        data = static_cast<uint8_t*>(memory);
         uint32_t got = 0;
         while (got < bytes) {
-            const ssize_t n = ::pread(fd, data.get() + got, bytes - got, off_t(offset + got));
+            const ssize_t n = ::pread(fd, data + got, bytes - got, off_t(offset + got));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             got += uint32_t(n);
@@ -155,12 +163,12 @@ ssize_t SourceFile::read(uint8_t* buffer, uint32_t bytes, uint64_t offset) {
     if (!cached_ || offset >= key_.size || !holdChunk(offset)) return ::pread(fd_, buffer, bytes, off_t(offset));
     const uint32_t within = uint32_t(offset - currentIndex_ * SourceCache::kChunkBytes);
     const uint32_t count = std::min(bytes, current_->bytes - within);
-    std::memcpy(buffer, current_->data.get() + within, count);
+    std::memcpy(buffer, current_->data + within, count);
     return count;
 }
 
 const uint8_t* SourceFile::view(uint64_t offset, uint32_t bytes) {
     if (!cached_ || offset >= key_.size || !holdChunk(offset)) return nullptr;
     const uint32_t within = uint32_t(offset - currentIndex_ * SourceCache::kChunkBytes);
-    return bytes <= current_->bytes - within ? current_->data.get() + within : nullptr;
+    return bytes <= current_->bytes - within ? current_->data + within : nullptr;
 }
