@@ -132,6 +132,20 @@ void SourceCache::trimLocked() {
     while ((held_ > limit_ || files_.size() > kMaxFiles) && order_.size() > 1) dropLocked(chunks_.find(order_.back()));
 }
 
+std::shared_ptr<std::atomic<int>> SourceCache::join(const FileKey& file) {
+    std::lock_guard guard(lock_);
+    auto& readers = readers_[file];
+    if (!readers) readers = std::make_shared<std::atomic<int>>(0);
+    readers->fetch_add(1, std::memory_order_relaxed);
+    return readers;
+}
+
+void SourceCache::leave(const FileKey& file) {
+    std::lock_guard guard(lock_);
+    auto found = readers_.find(file);
+    if (found != readers_.end() && found->second->fetch_sub(1, std::memory_order_relaxed) == 1) readers_.erase(found);
+}
+
 uint64_t SourceCache::chunksRead() const {
     std::lock_guard guard(lock_);
     return chunksRead_;
@@ -146,10 +160,19 @@ SourceFile::SourceFile(int fd, SourceCache& cache) : fd_(fd), cache_(cache) {
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
     key_ = {st.st_dev, st.st_ino, uint64_t(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    readers_ = cache_.join(key_);
     cached_ = true;
 }
 
+SourceFile::~SourceFile() {
+    if (cached_) cache_.leave(key_);
+}
+
 bool SourceFile::holdChunk(uint64_t offset) {
+    if (readers_->load(std::memory_order_relaxed) < 2) {
+        current_.reset();
+        return false;
+    }
     const uint64_t index = offset / SourceCache::kChunkBytes;
     if (!current_ || currentIndex_ != index) {
         current_ = cache_.chunk(key_, index, fd_);

@@ -2,13 +2,15 @@
 // them: a file's bytes are kept in chunks of 1 MiB, each read from the file by the first slot that
 // needs it while the others wait for it and take a copy. Chunks stay while a reader holds one and,
 // up to the cache's bound, a while after (least recently used go first), so sixteen slots walking
-// the same file read it once and a folder larger than memory still fits. A file is known by its
+// the same file read it once and a folder larger than memory still fits. A reader alone with its
+// file reads it itself: the cache would only add a copy. A file is known by its
 // device, inode, size and modification time: a file changed on disk is read afresh. The cache
 // keeps each file it holds chunks of open, so that its inode cannot pass to a new file meanwhile.
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -43,6 +45,10 @@ public:
     // failed or the file ended early (the caller then reads the file itself).
     std::shared_ptr<const Chunk> chunk(const FileKey& file, uint64_t index, int fd);
 
+    // One more, or one less, reader of the file: the count of its readers open now.
+    std::shared_ptr<std::atomic<int>> join(const FileKey& file);
+    void leave(const FileKey& file);
+
     // How many chunks were read from files and how many bytes the cache holds now.
     uint64_t chunksRead() const;
     size_t heldBytes() const;
@@ -69,6 +75,7 @@ private:
     mutable std::mutex lock_;
     Chunks chunks_;
     std::map<FileKey, HeldFile> files_;
+    std::map<FileKey, std::shared_ptr<std::atomic<int>>> readers_;
     Order order_;  // most recently used first
     size_t held_ = 0;
     uint64_t chunksRead_ = 0;
@@ -79,6 +86,9 @@ private:
 class SourceFile {
 public:
     explicit SourceFile(int fd, SourceCache& cache = SourceCache::shared());
+    ~SourceFile();
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
 
     // As pread: the count read (at most up to the end of a chunk), 0 at the end of the file, -1
     // when the file cannot be read.
@@ -90,13 +100,14 @@ public:
 
 private:
     // The chunk that holds offset, taken from the cache when it is not the current one; false
-    // when the cache cannot give it.
+    // when the file is read directly there (another reader of it is open only meanwhile).
     bool holdChunk(uint64_t offset);
 
     int fd_;
     SourceCache& cache_;
     bool cached_ = false;
     SourceCache::FileKey key_{};
+    std::shared_ptr<std::atomic<int>> readers_;
     uint64_t currentIndex_ = 0;
     std::shared_ptr<const SourceCache::Chunk> current_;
 };

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,17 @@ std::string readAll(SourceFile& file, uint64_t offset, uint32_t bytes) {
     return got;
 }
 
+// A second reader of the file, open while it lives: with it the first one reads through the
+// cache, as the slots of a Start do.
+class OtherReader {
+public:
+    OtherReader(const std::string& path, SourceCache& cache) : fd_(path), file_(fd_.fd(), cache) {}
+
+private:
+    OpenFile fd_;
+    SourceFile file_;
+};
+
 class SourceCacheTest : public ::testing::Test {
 protected:
     TempFolder folder;
@@ -64,6 +76,7 @@ TEST_F(SourceCacheTest, ReadsGiveWhatTheFileHoldsAsPreadDoes) {
     OpenFile fd(folder / "src");
     SourceCache cache;
     SourceFile file(fd.fd(), cache);
+    OtherReader other(folder / "src", cache);
     struct Case {
         uint64_t offset;
         uint32_t bytes;
@@ -88,12 +101,31 @@ TEST_F(SourceCacheTest, ReadsGiveWhatTheFileHoldsAsPreadDoes) {
     }
 }
 
+TEST_F(SourceCacheTest, AReaderAloneReadsTheFileItselfUntilAnotherOneComes) {
+    const std::string data = patterned(3 * kChunk, 8);
+    writeFile(folder / "src", data);
+    OpenFile fd(folder / "src");
+    SourceCache cache;
+    SourceFile file(fd.fd(), cache);
+    EXPECT_TRUE(readAll(file, 0, kChunk) == data.substr(0, kChunk));
+    EXPECT_EQ(file.view(0, 512), nullptr);
+    EXPECT_EQ(cache.chunksRead(), 0u);
+    {
+        OtherReader other(folder / "src", cache);
+        EXPECT_TRUE(readAll(file, kChunk, kChunk) == data.substr(kChunk, kChunk));
+        EXPECT_EQ(cache.chunksRead(), 1u);
+    }
+    EXPECT_TRUE(readAll(file, 2 * kChunk, kChunk) == data.substr(2 * kChunk, kChunk));
+    EXPECT_EQ(cache.chunksRead(), 1u);
+}
+
 TEST_F(SourceCacheTest, ViewsAreTheFileBytesWhereOneChunkHoldsThem) {
     const std::string data = patterned(2 * kChunk + 777, 7);
     writeFile(folder / "src", data);
     OpenFile fd(folder / "src");
     SourceCache cache;
     SourceFile file(fd.fd(), cache);
+    OtherReader other(folder / "src", cache);
     struct Case {
         uint64_t offset;
         uint32_t bytes;
@@ -122,14 +154,18 @@ TEST_F(SourceCacheTest, SixteenReadersOfOneFileReadItOnce) {
     writeFile(folder / "src", data);
     SourceCache cache;
     std::vector<std::string> seen(16);
+    std::vector<std::unique_ptr<OpenFile>> fds;
+    std::vector<std::unique_ptr<SourceFile>> files;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        fds.push_back(std::make_unique<OpenFile>(folder / "src"));
+        files.push_back(std::make_unique<SourceFile>(fds.back()->fd(), cache));
+    }
     std::vector<std::thread> readers;
     for (size_t i = 0; i < seen.size(); ++i) {
         readers.emplace_back([&, i] {
-            OpenFile fd(folder / "src");
-            SourceFile file(fd.fd(), cache);
             // Each reader asks in its own piece size, as the copier and the compares do.
             const uint32_t piece = 4096u << (i % 5);
-            for (uint64_t at = 0; at < data.size(); at += piece) seen[i] += readAll(file, at, piece);
+            for (uint64_t at = 0; at < data.size(); at += piece) seen[i] += readAll(*files[i], at, piece);
         });
     }
     for (std::thread& t : readers) t.join();
@@ -143,6 +179,7 @@ TEST_F(SourceCacheTest, HoldsNoMoreThanItsBound) {
     OpenFile fd(folder / "src");
     SourceCache cache(3 * size_t(kChunk));
     SourceFile file(fd.fd(), cache);
+    OtherReader other(folder / "src", cache);
     for (uint64_t at = 0; at < data.size(); at += 65536) {
         ASSERT_EQ(readAll(file, at, 65536), data.substr(at, 65536));
         EXPECT_LE(cache.heldBytes(), 3 * size_t(kChunk));
@@ -171,6 +208,7 @@ TEST_F(SourceCacheTest, FileChangedOnDiskIsReadAfresh) {
         {
             OpenFile fd(path);
             SourceFile file(fd.fd(), cache);
+            OtherReader other(path, cache);
             readAll(file, 0, kChunk + 10);
         }
         if (c.replaced) {
@@ -181,7 +219,9 @@ TEST_F(SourceCacheTest, FileChangedOnDiskIsReadAfresh) {
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), c.times, 0), 0);
         OpenFile fd(path);
         SourceFile file(fd.fd(), cache);
+        OtherReader other(path, cache);
         EXPECT_TRUE(readAll(file, 0, kChunk + 10) == changed);
+        EXPECT_EQ(cache.chunksRead(), 4u) << "both chunks read anew";
     }
 }
 
@@ -191,6 +231,7 @@ TEST_F(SourceCacheTest, FileThatShrankOrCannotBeReadAnswersAsPread) {
     SourceCache cache;
     OpenFile fd(folder / "src");
     SourceFile file(fd.fd(), cache);
+    OtherReader other(folder / "src", cache);
     ASSERT_EQ(::truncate((folder / "src").c_str(), kChunk + kChunk / 2), 0);
     EXPECT_TRUE(readAll(file, 0, 3 * kChunk) == data.substr(0, kChunk + kChunk / 2));
     EXPECT_EQ(readAll(file, 2 * kChunk, 100), "");
