@@ -9,23 +9,66 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <vector>
 
-// A chunk's memory comes straight from the system and goes straight back to it: chunks are made
-// by one thread and let go by another, and from the allocator's per-thread pools the process
-// would keep every chunk it ever let go.
+namespace {
+
+// Chunk memory: whole chunks mapped from the system, and a few kept for the next chunks when
+// chunks go, so that chunks made by one worker and let go by another neither pile up in the
+// allocator's per-thread pools nor cost a map and an unmap each (an unmap stops every thread of
+// the process to drop its address translations).
+class ChunkMemory {
+public:
+    static ChunkMemory& shared() {
+        static ChunkMemory* const memory = new ChunkMemory;  // outlives every cache
+        return *memory;
+    }
+
+    uint8_t* take() {
+        {
+            std::lock_guard guard(lock_);
+            if (!spare_.empty()) {
+                uint8_t* memory = spare_.back();
+                spare_.pop_back();
+                return memory;
+            }
+        }
+        void* memory = ::mmap(nullptr, SourceCache::kChunkBytes, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        return memory == MAP_FAILED ? nullptr : static_cast<uint8_t*>(memory);
+    }
+
+    void give(uint8_t* memory) {
+        {
+            std::lock_guard guard(lock_);
+            if (spare_.size() < kSpares) {
+                spare_.push_back(memory);
+                return;
+            }
+        }
+        ::munmap(memory, SourceCache::kChunkBytes);
+    }
+
+private:
+    static constexpr size_t kSpares = 16;
+    std::mutex lock_;
+    std::vector<uint8_t*> spare_;
+};
+
+}  // namespace
+
 struct SourceCache::Chunk {
     uint8_t* data = nullptr;
-    uint32_t bytes = 0;
+    uint32_t bytes = 0;  // of the file; the memory is always a whole chunk
 
     ~Chunk() {
-        if (data) ::munmap(data, bytes);
+        if (data) ChunkMemory::shared().give(data);
     }
 
     // Reads the chunk at `offset`; true when all its bytes came.
     bool load(int fd, uint64_t offset) {
-        void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (memory == MAP_FAILED) return false;
-        data = static_cast<uint8_t*>(memory);
+        data = ChunkMemory::shared().take();
+        if (!data) return false;
         uint32_t got = 0;
         while (got < bytes) {
             const ssize_t n = ::pread(fd, data + got, bytes - got, off_t(offset + got));
@@ -78,7 +121,7 @@ std::shared_ptr<const SourceCache::Chunk> SourceCache::chunk(const FileKey& file
             chunk->bytes = uint32_t(std::min<uint64_t>(kChunkBytes, file.size - index * kChunkBytes));
             order_.push_front(key);
             chunks_.emplace(key, std::make_pair(chunk, order_.begin()));
-            held_ += chunk->bytes;
+            held_ += kChunkBytes;
             trimLocked();
             first = true;
         }
@@ -111,7 +154,7 @@ bool SourceCache::holdFileLocked(const FileKey& file, int fd) {
 }
 
 void SourceCache::dropLocked(Chunks::iterator at) {
-    held_ -= at->second.first->bytes;
+    held_ -= kChunkBytes;
     auto file = files_.find(at->first.file);
     if (--file->second.chunks == 0) {
         ::close(file->second.fd);

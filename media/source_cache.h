@@ -49,7 +49,7 @@ public:
     std::shared_ptr<std::atomic<int>> join(const FileKey& file);
     void leave(const FileKey& file);
 
-    // How many chunks were read from files and how many bytes the cache holds now.
+    // How many chunks were read from files, and the memory of the chunks the cache holds now.
     uint64_t chunksRead() const;
     size_t heldBytes() const;
 
