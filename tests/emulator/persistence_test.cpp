@@ -35,7 +35,7 @@ TEST_F(Persistence, DataPagesPasswordAndSwitchOutliveTheProgram) {
 // Saves write the one state file in place: no temporary file, the same inode, and a state whose
 // text got shorter leaves nothing of the longer one behind.
 TEST_F(Persistence, StateIsSavedInPlaceAndAShorterOneLeavesNoTail) {
-    const std::string path = folder.path() + "/drive-00.state";
+    const std::string path = folder.file("drive-00.state");
     struct stat before {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     for (const char* password : {"a much longer password", "short"})

@@ -68,15 +68,16 @@ private:
 class SourceCacheTest : public ::testing::Test {
 protected:
     TempFolder folder;
+    std::string src() const { return folder.file("src"); }
 };
 
 TEST_F(SourceCacheTest, ReadsGiveWhatTheFileHoldsAsPreadDoes) {
     const std::string data = patterned(2 * kChunk + 777, 1);
-    writeFile(folder / "src", data);
-    OpenFile fd(folder / "src");
+    writeFile(src(), data);
+    OpenFile fd(src());
     SourceCache cache;
     SourceFile file(fd.fd(), cache);
-    OtherReader other(folder / "src", cache);
+    OtherReader other(src(), cache);
     struct Case {
         uint64_t offset;
         uint32_t bytes;
@@ -103,15 +104,15 @@ TEST_F(SourceCacheTest, ReadsGiveWhatTheFileHoldsAsPreadDoes) {
 
 TEST_F(SourceCacheTest, AReaderAloneReadsTheFileItselfUntilAnotherOneComes) {
     const std::string data = patterned(3 * kChunk, 8);
-    writeFile(folder / "src", data);
-    OpenFile fd(folder / "src");
+    writeFile(src(), data);
+    OpenFile fd(src());
     SourceCache cache;
     SourceFile file(fd.fd(), cache);
     EXPECT_TRUE(readAll(file, 0, kChunk) == data.substr(0, kChunk));
     EXPECT_EQ(file.view(0, 512), nullptr);
     EXPECT_EQ(cache.chunksRead(), 0u);
     {
-        OtherReader other(folder / "src", cache);
+        OtherReader other(src(), cache);
         EXPECT_TRUE(readAll(file, kChunk, kChunk) == data.substr(kChunk, kChunk));
         EXPECT_EQ(cache.chunksRead(), 1u);
     }
@@ -121,11 +122,11 @@ TEST_F(SourceCacheTest, AReaderAloneReadsTheFileItselfUntilAnotherOneComes) {
 
 TEST_F(SourceCacheTest, ViewsAreTheFileBytesWhereOneChunkHoldsThem) {
     const std::string data = patterned(2 * kChunk + 777, 7);
-    writeFile(folder / "src", data);
-    OpenFile fd(folder / "src");
+    writeFile(src(), data);
+    OpenFile fd(src());
     SourceCache cache;
     SourceFile file(fd.fd(), cache);
-    OtherReader other(folder / "src", cache);
+    OtherReader other(src(), cache);
     struct Case {
         uint64_t offset;
         uint32_t bytes;
@@ -151,13 +152,13 @@ TEST_F(SourceCacheTest, ViewsAreTheFileBytesWhereOneChunkHoldsThem) {
 
 TEST_F(SourceCacheTest, SixteenReadersOfOneFileReadItOnce) {
     const std::string data = patterned(5 * kChunk + 3000, 2);
-    writeFile(folder / "src", data);
+    writeFile(src(), data);
     SourceCache cache;
     std::vector<std::string> seen(16);
     std::vector<std::unique_ptr<OpenFile>> fds;
     std::vector<std::unique_ptr<SourceFile>> files;
     for (size_t i = 0; i < seen.size(); ++i) {
-        fds.push_back(std::make_unique<OpenFile>(folder / "src"));
+        fds.push_back(std::make_unique<OpenFile>(src()));
         files.push_back(std::make_unique<SourceFile>(fds.back()->fd(), cache));
     }
     std::vector<std::thread> readers;
@@ -175,11 +176,11 @@ TEST_F(SourceCacheTest, SixteenReadersOfOneFileReadItOnce) {
 
 TEST_F(SourceCacheTest, HoldsNoMoreThanItsBound) {
     const std::string data = patterned(9 * kChunk, 3);
-    writeFile(folder / "src", data);
-    OpenFile fd(folder / "src");
+    writeFile(src(), data);
+    OpenFile fd(src());
     SourceCache cache(3 * size_t(kChunk));
     SourceFile file(fd.fd(), cache);
-    OtherReader other(folder / "src", cache);
+    OtherReader other(src(), cache);
     for (uint64_t at = 0; at < data.size(); at += 65536) {
         ASSERT_EQ(readAll(file, at, 65536), data.substr(at, 65536));
         EXPECT_LE(cache.heldBytes(), 3 * size_t(kChunk));
@@ -202,7 +203,7 @@ TEST_F(SourceCacheTest, FileChangedOnDiskIsReadAfresh) {
     for (const Case& c : {Case{false, laterTime}, Case{true, sameTime}}) {
         SCOPED_TRACE(c.replaced);
         SourceCache cache;
-        const std::string path = folder / "src";
+        const std::string path = src();
         writeFile(path, patterned(kChunk + 10, 4));
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), sameTime, 0), 0);
         {
@@ -227,16 +228,16 @@ TEST_F(SourceCacheTest, FileChangedOnDiskIsReadAfresh) {
 
 TEST_F(SourceCacheTest, FileThatShrankOrCannotBeReadAnswersAsPread) {
     const std::string data = patterned(3 * kChunk, 6);
-    writeFile(folder / "src", data);
+    writeFile(src(), data);
     SourceCache cache;
-    OpenFile fd(folder / "src");
+    OpenFile fd(src());
     SourceFile file(fd.fd(), cache);
-    OtherReader other(folder / "src", cache);
-    ASSERT_EQ(::truncate((folder / "src").c_str(), kChunk + kChunk / 2), 0);
+    OtherReader other(src(), cache);
+    ASSERT_EQ(::truncate(src().c_str(), kChunk + kChunk / 2), 0);
     EXPECT_TRUE(readAll(file, 0, 3 * kChunk) == data.substr(0, kChunk + kChunk / 2));
     EXPECT_EQ(readAll(file, 2 * kChunk, 100), "");
 
-    OpenFile writeOnly(folder / "src", O_WRONLY);
+    OpenFile writeOnly(src(), O_WRONLY);
     SourceFile unreadable(writeOnly.fd(), cache);
     uint8_t buffer[16];
     EXPECT_EQ(unreadable.read(buffer, sizeof buffer, 0), -1);
