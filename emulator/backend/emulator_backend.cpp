@@ -210,18 +210,17 @@ std::optional<Identity> EmulatorBackend::identity(char letter) {
 }
 
 std::optional<std::string> EmulatorBackend::nodeName(char letter) {
-    std::lock_guard guard(lock_);
-    const Unit* u = findLetter(letter);
+    const Unit* u = findLetter(units(), letter);
     if (!u) return std::nullopt;
     return "emulator:" + std::to_string(u->drive) + ":" + std::to_string(u->lun);
 }
 
 std::vector<Identity> EmulatorBackend::driveIdentities(int drive) {
-    std::lock_guard guard(lock_);
+    const Units& current = units();
     std::vector<Identity> ids;
-    for (const Unit& u : units_)
+    for (const Unit& u : current)
         if (u.drive == drive)
-            if (auto id = identityOf(u)) ids.push_back(*id);
+            if (auto id = identityOf(current, u)) ids.push_back(*id);
     return ids;
 }
 
