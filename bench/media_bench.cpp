@@ -2,10 +2,18 @@
 // buildTable of a 32 GiB FAT32 volume against mkfs.fat -F 32 on a sparse image of that size;
 // MyCopyFiles of a tree of 2,000 files (200 MB, nested folders, long names) against mcopy -s;
 // the raw image compare of 1 GiB against cmp. Each peer runs as its own benchmark on the same
-// sizes, so the script beside this file can print the ratios.
+// sizes, so the script beside this file can print the ratios. The peers get image files made
+// before their timing and written once already, as the emulated drives' images are, so that
+// neither side pays for the storage's first allocation of a page. Beside the copy and the
+// compare, the raw loops on the same bytes are the limit: every file of the tree read and
+// written to an image in 64 KB pieces, and the two 1 GiB files read in 64 KB pieces and compared.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -138,11 +146,10 @@ void BM_BuildTable32G(benchmark::State& state) {
 
 void BM_MkfsFat32G(benchmark::State& state) {
     const std::string image = rig.folder + "/mkfs.img";
+    // Sparse as the large drive's image, and written once, as the drive's is before it is timed.
+    shell("truncate -s " + std::to_string(uint64_t(kLargeSectors) * 512) + " " + image);
+    shell("mkfs.fat -F 32 -n BENCH " + image);
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove(image);
-        shell("truncate -s " + std::to_string(uint64_t(kLargeSectors) * 512) + " " + image);
-        state.ResumeTiming();
         if (shell("mkfs.fat -F 32 -n BENCH " + image) != 0) {
             state.SkipWithError("mkfs.fat failed");
             return;
@@ -168,10 +175,10 @@ void BM_MyCopyFiles(benchmark::State& state) {
 
 void BM_Mcopy(benchmark::State& state) {
     const std::string image = rig.folder + "/mcopy.img";
+    // Every byte allocated, as the small drive's image is (the compare's image was written to it).
+    shell("fallocate -l " + std::to_string(uint64_t(kSmallSectors) * 512) + " " + image);
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove(image);
-        shell("truncate -s " + std::to_string(uint64_t(kSmallSectors) * 512) + " " + image);
         shell("mkfs.fat -F 32 " + image);
         state.ResumeTiming();
         if (shell("mcopy -s -i " + image + " " + rig.tree + "/* ::/") != 0) {
@@ -203,13 +210,54 @@ void BM_Cmp1G(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) << 30);
 }
 
+// Every file of the tree read and written one after the other into an allocated image, in 64 KB
+// pieces: what any copy of the tree must at least do.
+void BM_RawCopyLoop(benchmark::State& state) {
+    const std::string image = rig.folder + "/raw-copy.img";
+    shell("fallocate -l " + std::to_string(uint64_t(kSmallSectors) * 512) + " " + image);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(rig.tree))
+        if (entry.is_regular_file()) files.push_back(entry.path().string());
+    std::vector<uint8_t> piece(65536);
+    const int out = ::open(image.c_str(), O_WRONLY);
+    for (auto _ : state) {
+        off_t at = 0;
+        for (const std::string& file : files) {
+            const int in = ::open(file.c_str(), O_RDONLY);
+            for (ssize_t n; (n = ::read(in, piece.data(), piece.size())) > 0; at += n)
+                if (::pwrite(out, piece.data(), size_t(n), at) != n) state.SkipWithError("raw copy failed");
+            ::close(in);
+        }
+    }
+    ::close(out);
+    fs::remove(image);
+}
+
+// The 1 GiB image and the small drive's flash image read in 64 KB pieces and compared.
+void BM_RawCompareLoop(benchmark::State& state) {
+    std::vector<uint8_t> a(65536), b(65536);
+    const int first = ::open(rig.image1G.c_str(), O_RDONLY), second = ::open(flashImage(1).c_str(), O_RDONLY);
+    for (auto _ : state) {
+        for (off_t at = 0; at < (off_t(1) << 30); at += off_t(a.size())) {
+            if (::pread(first, a.data(), a.size(), at) != ssize_t(a.size()) ||
+                ::pread(second, b.data(), b.size(), at) != ssize_t(b.size()) || std::memcmp(a.data(), b.data(), a.size()))
+                state.SkipWithError("raw compare found a difference");
+        }
+    }
+    ::close(first);
+    ::close(second);
+    state.SetBytesProcessed(int64_t(state.iterations()) << 30);
+}
+
 // The compares run before the copies, which overwrite the small drive's image.
 BENCHMARK(BM_BuildTable32G)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MkfsFat32G)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareImage1G)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cmp1G)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawCompareLoop)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MyCopyFiles)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mcopy)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawCopyLoop)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -36,19 +36,22 @@ std::string text(const Page& page, uint32_t at, size_t width) {
 
 }  // namespace
 
-Drive::Drive(int index, std::string statePath) : index_(index), statePath_(std::move(statePath)) {}
+Drive::Drive(int index) : index_(index) {}
 
 std::unique_ptr<Drive> Drive::open(const std::string& folder, int index, DriveKind kind) {
-    std::unique_ptr<Drive> drive(new Drive(index, fileName(folder, index, "state")));
+    std::unique_ptr<Drive> drive(new Drive(index));
+    const std::string statePath = fileName(folder, index, "state");
     Controller& c = drive->controller_;
-    if (std::filesystem::exists(drive->statePath_)) {
-        auto state = loadState(drive->statePath_);
+    const bool kept = std::filesystem::exists(statePath);
+    if (!drive->stateFile_.open(statePath)) return nullptr;
+    if (kept) {
+        auto state = drive->stateFile_.load();
         if (!state) return nullptr;
         c.state = *state;
     } else {
         c.state = factoryNewState(index);
         if (kind == DriveKind::kDomain) makeDomainDrive(c.state);
-        if (!saveState(drive->statePath_, c.state)) return nullptr;
+        if (!drive->stateFile_.save(c.state)) return nullptr;
     }
     if (!c.image.open(fileName(folder, index, "img"), c.state.physicalSectors())) return nullptr;
     drive->plugInLocked();
@@ -140,8 +143,8 @@ void Drive::run(const Request& r, Reply& reply, const std::optional<Fault>& faul
 bool Drive::saveIfChanged() {
     if (!controller_.stateChanged) return true;
     controller_.stateChanged = false;
-    DriveTimeScope stateWork;
-    return saveState(statePath_, controller_.state);
+    DriveTimeScope stateWork(DriveTimeScope::kRare);
+    return stateFile_.save(controller_.state);
 }
 
 void Drive::notify(bool changed) {

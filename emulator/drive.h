@@ -68,14 +68,14 @@ public:
     std::array<uint8_t, proto::sec::kSessionKeyLength> sessionKey() const;
 
 private:
-    Drive(int index, std::string statePath);
+    explicit Drive(int index);
     void run(const Request& r, Reply& reply, const std::optional<Fault>& fault);
     bool saveIfChanged();
     void plugInLocked();
     void notify(bool changed);
 
     const int index_;
-    const std::string statePath_;
+    StateFile stateFile_;
     mutable std::mutex lock_;
     Controller controller_;
     bool attached_ = false;

@@ -1,7 +1,10 @@
 #include "emulator/drive_state.h"
 
-#include <cstdio>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <sstream>
 
 #include "device/byte_order.h"
@@ -139,22 +142,40 @@ std::optional<DriveState> deserialize(const std::string& text) {
     return s;
 }
 
-std::optional<DriveState> loadState(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return deserialize(text.str());
+StateFile::~StateFile() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
-bool saveState(const std::string& path, const DriveState& state) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << serialize(state);
-        if (!out.flush()) return false;
+bool StateFile::open(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+    length_ = uint64_t(st.st_size);
+    return true;
+}
+
+std::optional<DriveState> StateFile::load() const {
+    std::string text(length_, '\0');
+    for (size_t got = 0; got < text.size();) {
+        const ssize_t n = ::pread(fd_, text.data() + got, text.size() - got, off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        got += size_t(n);
     }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
+    return deserialize(text);
+}
+
+bool StateFile::save(const DriveState& state) {
+    const std::string text = serialize(state);
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    if (text.size() < length_ && ::ftruncate(fd_, off_t(text.size())) != 0) return false;
+    length_ = text.size();
+    return true;
 }
 
 }  // namespace emu

@@ -47,8 +47,24 @@ struct DriveState {
 std::string serialize(const DriveState& state);
 std::optional<DriveState> deserialize(const std::string& text);
 
-// Reads or writes the state file; the write goes through a temporary file and a rename.
-std::optional<DriveState> loadState(const std::string& path);
-bool saveState(const std::string& path, const DriveState& state);
+// A drive's state file, kept open while the drive is: a save writes the text over the start of
+// the file and cuts off what is left behind it, in place, without a temporary file and a rename.
+class StateFile {
+public:
+    StateFile() = default;
+    ~StateFile();
+    StateFile(const StateFile&) = delete;
+    StateFile& operator=(const StateFile&) = delete;
+
+    // Opens the file, or creates it empty.
+    bool open(const std::string& path);
+    // nullopt when it cannot be read or holds no state.
+    std::optional<DriveState> load() const;
+    bool save(const DriveState& state);
+
+private:
+    int fd_ = -1;
+    uint64_t length_ = 0;  // the bytes the file holds
+};
 
 }  // namespace emu

@@ -30,7 +30,7 @@ bool FlashImage::open(const std::string& path, uint64_t sectors) {
 }
 
 int FlashImage::read(uint64_t sector, void* buffer, uint32_t bytes) const {
-    DriveTimeScope flashWork;
+    DriveTimeScope flashWork(DriveTimeScope::kPerCommand);
     auto* p = static_cast<char*>(buffer);
     off_t at = offsetOf(sector);
     while (bytes > 0) {
@@ -45,7 +45,7 @@ int FlashImage::read(uint64_t sector, void* buffer, uint32_t bytes) const {
 }
 
 int FlashImage::write(uint64_t sector, const void* buffer, uint32_t bytes) {
-    DriveTimeScope flashWork;
+    DriveTimeScope flashWork(DriveTimeScope::kPerCommand);
     auto* p = static_cast<const char*>(buffer);
     off_t at = offsetOf(sector);
     while (bytes > 0) {
@@ -60,7 +60,7 @@ int FlashImage::write(uint64_t sector, const void* buffer, uint32_t bytes) {
 }
 
 int FlashImage::erase() {
-    DriveTimeScope flashWork;
+    DriveTimeScope flashWork(DriveTimeScope::kRare);
     if (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, offsetOf(sectors_)) == 0)
         return 0;
     // File systems without hole punching: cut the file and grow it again.

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 #include "platform/storage/storage.h"
 
@@ -43,6 +45,15 @@ struct Totals {
 
 Totals totals;
 
+// One call in DriveTimeScope::kSampleEvery answers true, at random (xorshift, per thread).
+bool sampled() {
+    thread_local uint32_t state = uint32_t(std::hash<std::thread::id>{}(std::this_thread::get_id())) | 1u;
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state % DriveTimeScope::kSampleEvery == 0;
+}
+
 }  // namespace
 
 void countTransfer(int direction, uint32_t bytes) {
@@ -50,13 +61,19 @@ void countTransfer(int direction, uint32_t bytes) {
     if (direction == plat::storage::kDataOut) totals.toDrives.fetch_add(bytes, std::memory_order_relaxed);
 }
 
-DriveTimeScope::DriveTimeScope() {
-    if (reportPath() != nullptr) start_ = threadCpuNanoseconds();
+DriveTimeScope::DriveTimeScope(Frequency frequency) {
+    if (reportPath() == nullptr) return;
+    if (frequency == kPerCommand) {
+        if (!sampled()) return;
+        weight_ = kSampleEvery;
+    }
+    start_ = threadCpuNanoseconds();
 }
 
 DriveTimeScope::~DriveTimeScope() {
     if (start_ < 0) return;
-    totals.driveNanoseconds.fetch_add(uint64_t(threadCpuNanoseconds() - start_), std::memory_order_relaxed);
+    const uint64_t spent = uint64_t(threadCpuNanoseconds() - start_) * weight_;
+    totals.driveNanoseconds.fetch_add(spent, std::memory_order_relaxed);
 }
 
 }  // namespace emu

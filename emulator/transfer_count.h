@@ -13,17 +13,23 @@ void countTransfer(int direction, uint32_t bytes);
 
 // The CPU time the calling thread spends while the scope lives counts as the drives' own work:
 // what a real drive does in its own hardware (its flash, its persistent state). Measured only
-// when the totals are reported; the scopes sit where that work is, not around every command,
-// as reading the thread's clock costs a system call.
+// when the totals are reported. Reading the thread's clock is a system call, and one pair around
+// every command would add to the host side the very cost it is to leave out: of the scopes that
+// come with every command, one in kSampleEvery, chosen at random so that no pattern of commands
+// lines up with the choice, is timed and counts kSampleEvery times; rare ones are always timed.
 class DriveTimeScope {
 public:
-    DriveTimeScope();
+    enum Frequency { kPerCommand, kRare };
+    static constexpr uint32_t kSampleEvery = 16;
+
+    explicit DriveTimeScope(Frequency frequency);
     ~DriveTimeScope();
     DriveTimeScope(const DriveTimeScope&) = delete;
     DriveTimeScope& operator=(const DriveTimeScope&) = delete;
 
 private:
     int64_t start_ = -1;  // thread CPU time in nanoseconds; -1 when not measured
+    uint32_t weight_ = 1;
 };
 
 }  // namespace emu

@@ -6,6 +6,7 @@
 #include "media/fat_names.h"
 #include "device/byte_order.h"
 #include "media/low_level_copy.h"
+#include "media/source_cache.h"
 #include "platform/sys/clock.h"
 
 namespace {
@@ -15,11 +16,11 @@ constexpr uint64_t kLargestFatFile = 0xFFFFFFFFull;
 
 // Reads `bytes` at `offset`, repeating a short read from the same position after 20 ms up to
 // `retries` more times.
-bool readFully(int fd, uint8_t* buffer, uint32_t bytes, uint64_t offset, int retries) {
+bool readFully(SourceFile& file, uint8_t* buffer, uint32_t bytes, uint64_t offset, int retries) {
     for (int attempt = 0;; ++attempt) {
         uint32_t got = 0;
         while (got < bytes) {
-            ssize_t n = ::pread(fd, buffer + got, bytes - got, off_t(offset + got));
+            ssize_t n = file.read(buffer + got, bytes - got, offset + got);
             if (n <= 0) break;
             got += uint32_t(n);
         }
@@ -66,7 +67,8 @@ int CLowLevelCopy::WriteFileEntry(const std::string& hostFile, const plat::fs::F
     HostFile file(hostFile);
     if (file.fd() < 0) return kCopyCannotOpen;
     if (record.size != 0) {
-        if (int r = WriteFileData(file.fd(), record.size, first)) return r;
+        SourceFile source(file.fd());
+        if (int r = WriteFileData(source, record.size, first)) return r;
     }
     nextClusterHint_ = FindFreeCluster();
     ++filesWritten_;
@@ -76,7 +78,7 @@ int CLowLevelCopy::WriteFileEntry(const std::string& hostFile, const plat::fs::F
 // The file's clusters, lowest free first; the data of consecutive clusters goes out as one
 // command of at most 128 sectors, and is read from the host file with one read as far as the
 // run can hold it. Data read for clusters beyond a run that ends early start the next run.
-int CLowLevelCopy::WriteFileData(int fd, uint64_t size, uint32_t first) {
+int CLowLevelCopy::WriteFileData(SourceFile& file, uint64_t size, uint32_t first) {
     const uint32_t clusterBytes = sectorsPerCluster_ * 512;
     const uint32_t runLimit = SectorDisk::kMaxTransferSectors / sectorsPerCluster_;
     uint8_t* run = io_.get();
@@ -105,7 +107,7 @@ int CLowLevelCopy::WriteFileData(int fd, uint64_t size, uint32_t first) {
             const uint32_t want = uint32_t(left < room ? left : room);
             // A short read is tried again, ten times where it asks for whole clusters only.
             const int retries = want % clusterBytes == 0 ? 10 : 1;
-            if (!readFully(fd, at + ahead, want - ahead, offset + ahead, retries)) return kCopyIoFailed;
+            if (!readFully(file, at + ahead, want - ahead, offset + ahead, retries)) return kCopyIoFailed;
             ahead = want;
         }
         if (bytes < clusterBytes) std::memset(at + bytes, 0, clusterBytes - bytes);

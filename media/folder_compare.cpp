@@ -32,9 +32,14 @@ int fileContent(PathAccess& access, const std::string& source, const std::string
     if (!a || !b) return 6;
     for (uint64_t left = *sourceSize; left > 0;) {
         const uint32_t n = left < kBlockBytes ? uint32_t(left) : kBlockBytes;
-        if (from->read(a.get(), n) != n) return 7;
+        // The source's bytes are compared where the shared cache holds them, without a copy.
+        const uint8_t* source = from->view(n);
+        if (!source) {
+            if (from->read(a.get(), n) != n) return 7;
+            source = a.get();
+        }
         if (to->read(b.get(), n) != n) return 8;
-        if (std::memcmp(a.get(), b.get(), n) != 0) return 9;
+        if (std::memcmp(source, b.get(), n) != 0) return 9;
         left -= n;
     }
     return 0;

@@ -9,6 +9,7 @@
 HostImageFile::HostImageFile(const char* path) : fd_(-1) {
     if (path == nullptr || !plat::fs::opensAsFile(path)) return;
     fd_ = ::open(plat::fs::hostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0) source_ = std::make_unique<SourceFile>(fd_);
 }
 
 HostImageFile::~HostImageFile() {
@@ -24,9 +25,9 @@ bool HostImageFile::size(uint64_t& bytes) const {
 
 HostImageFile::Read HostImageFile::readAt(uint8_t* buffer, uint32_t bytes, uint64_t offset, uint32_t* got) const {
     uint32_t done = 0;
-    Read result = kRead;
-    while (done < bytes) {
-        ssize_t n = ::pread(fd_, buffer + done, bytes - done, off_t(offset + done));
+    Read result = source_ ? kRead : kFailed;
+    while (source_ && done < bytes) {
+        ssize_t n = source_->read(buffer + done, bytes - done, offset + done);
         if (n <= 0) {
             result = n < 0 ? kFailed : kShort;
             break;

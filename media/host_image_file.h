@@ -1,7 +1,11 @@
-// A host file read by position: the image files the writers and compares take.
+// A host file read by position: the image files the writers and compares take. Its bytes come
+// through the shared source cache, so the slots that write or compare one image read it once.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "media/source_cache.h"
 
 class HostImageFile {
 public:
@@ -20,4 +24,5 @@ public:
 
 private:
     int fd_;
+    std::unique_ptr<SourceFile> source_;
 };

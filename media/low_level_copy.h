@@ -22,6 +22,8 @@ inline constexpr int kCopyIoFailed = 6;      // a sector command failed or a hos
 inline constexpr int kCopyCannotOpen = 7;    // a host file cannot be opened
 inline constexpr int kCopyFileTooLarge = 8;  // a host file of 4 GiB or more: FAT cannot hold it
 
+class SourceFile;
+
 class CLowLevelCopy {
 public:
     CLowLevelCopy();
@@ -56,7 +58,7 @@ private:
     int CopyFolder(const std::string& hostFolder, uint32_t directoryCluster);
     int MakeDirEntry(const plat::fs::FindRecord& record, Directory& parent, uint32_t& directoryCluster);
     int WriteFileEntry(const std::string& hostFile, const plat::fs::FindRecord& record, Directory& directory);
-    int WriteFileData(int fd, uint64_t size, uint32_t firstCluster);
+    int WriteFileData(SourceFile& file, uint64_t size, uint32_t firstCluster);
 
     int OpenDirectory(uint32_t firstCluster, Directory& directory);
     int PlaceEntries(Directory& directory, const plat::fs::FindRecord& record, uint8_t* shortEntry, bool reportLinks);

@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "media/source_cache.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/host_listing.h"
 
@@ -14,22 +15,31 @@ namespace {
 // damaged drive whose folder is its own ancestor.
 constexpr size_t kMaxPath = 260;
 
+// Through the shared source cache: the slots that compare one source tree read it once.
 class HostReader : public PathAccess::Reader {
 public:
-    explicit HostReader(int fd) : fd_(fd) {}
+    explicit HostReader(int fd) : fd_(fd), source_(fd) {}
     ~HostReader() override { ::close(fd_); }
     uint32_t read(uint8_t* buffer, uint32_t bytes) override {
         uint32_t done = 0;
         while (done < bytes) {
-            ssize_t n = ::read(fd_, buffer + done, bytes - done);
+            ssize_t n = source_.read(buffer + done, bytes - done, position_);
             if (n <= 0) break;
             done += uint32_t(n);
+            position_ += uint64_t(n);
         }
         return done;
+    }
+    const uint8_t* view(uint32_t bytes) override {
+        const uint8_t* held = source_.view(position_, bytes);
+        if (held) position_ += bytes;
+        return held;
     }
 
 private:
     int fd_;
+    SourceFile source_;
+    uint64_t position_ = 0;
 };
 
 class VolumeReader : public PathAccess::Reader {

@@ -24,6 +24,9 @@ public:
         virtual ~Reader() = default;
         // The count read; less than asked only at the end or on a failure.
         virtual uint32_t read(uint8_t* buffer, uint32_t bytes) = 0;
+        // The next `bytes` bytes, moving past them, where the reader holds them already; valid
+        // until its next call. nullptr when they must be read.
+        virtual const uint8_t* view(uint32_t) { return nullptr; }
     };
 
     // The folder's entries in listing order; nullopt when it cannot be listed.

@@ -14,6 +14,10 @@ namespace {
 
 constexpr char kFirstLetter = 'D';
 
+// Every publication of a letter table, of any backend of the process, gets a number of its own,
+// so that a thread's copy of a table can never pass for one of a later backend.
+std::atomic<uint64_t> publications{0};
+
 // A drive without a serial number gets an instance made up from its place, as the host's
 // USB stack would for a port.
 std::string generatedInstance(const std::string& folder, int drive) {
@@ -32,12 +36,18 @@ class EmulatorHandle : public Handle {
 public:
     EmulatorHandle(EmulatorBackend& backend, Drive& drive, uint8_t lun, uint64_t plug)
         : backend_(backend), drive_(drive), lun_(lun), plug_(plug) {}
-    ~EmulatorHandle() override { backend_.release(this); }
+    // Only a handle that took a volume lock has one to give back: the others close without
+    // touching the backend's table.
+    ~EmulatorHandle() override {
+        if (lockedOnce_) backend_.release(this);
+    }
 
     Reply execute(const Command& command) override { return drive_.execute(lun_, plug_, command); }
     int lock() override {
         if (!present()) return kErrorNoDevice;
-        return backend_.lock(this, drive_.index(), lun_);
+        const int result = backend_.lock(this, drive_.index(), lun_);
+        lockedOnce_ = lockedOnce_ || result == 0;
+        return result;
     }
     int dismount() override { return present() ? 0 : kErrorNoDevice; }
     int unlock() override { return backend_.unlock(this, drive_.index(), lun_); }
@@ -52,6 +62,7 @@ private:
     Drive& drive_;
     const uint8_t lun_;
     const uint64_t plug_;
+    bool lockedOnce_ = false;
 };
 
 }  // namespace
@@ -86,20 +97,21 @@ void EmulatorBackend::refresh() {
     DeviceChange arrival{DeviceChange::kArrival, 0}, removal{DeviceChange::kRemoval, 0};
     {
         std::lock_guard guard(lock_);
-        std::vector<Unit> next = currentUnits();
+        const Units& units = *units_;
+        Units next = currentUnits();
         uint32_t usedLetters = 0;
         std::vector<bool> usedNumbers(farm_.count() * 2 + 2, false);
         for (Unit& u : next) {
-            auto old = std::find_if(units_.begin(), units_.end(), [&](const Unit& o) {
+            auto old = std::find_if(units.begin(), units.end(), [&](const Unit& o) {
                 return same(u, o);
             });
-            if (old == units_.end()) continue;
+            if (old == units.end()) continue;
             u.letter = old->letter;
             u.physical = old->physical;
             if (u.letter) usedLetters |= letterBit(u.letter);
             if (u.physical > 0) usedNumbers[u.physical] = true;
         }
-        for (const Unit& o : units_) {
+        for (const Unit& o : units) {
             bool gone = std::none_of(next.begin(), next.end(), [&](const Unit& u) {
                 return same(u, o);
             });
@@ -107,7 +119,7 @@ void EmulatorBackend::refresh() {
             if (gone) locks_.erase({o.drive, o.lun});
         }
         for (Unit& u : next) {
-            bool fresh = std::none_of(units_.begin(), units_.end(), [&](const Unit& o) {
+            bool fresh = std::none_of(units.begin(), units.end(), [&](const Unit& o) {
                 return same(u, o);
             });
             if (!fresh) continue;
@@ -122,35 +134,50 @@ void EmulatorBackend::refresh() {
                 if (!usedNumbers[n]) u.physical = static_cast<int>(n);
             if (u.physical > 0) usedNumbers[u.physical] = true;
         }
-        units_ = std::move(next);
+        units_ = std::make_shared<const Units>(std::move(next));
+        generation_.store(++publications, std::memory_order_release);
     }
     if (removal.letters) publish(removal);
     if (arrival.letters) publish(arrival);
 }
 
+// Valid until the calling thread's next call: only that thread replaces its copy.
+const EmulatorBackend::Units& EmulatorBackend::units() const {
+    struct Copy {
+        const EmulatorBackend* backend = nullptr;
+        uint64_t generation = 0;
+        std::shared_ptr<const Units> units;
+    };
+    thread_local Copy copy;
+    if (copy.backend != this || copy.generation != generation_.load(std::memory_order_acquire)) {
+        std::lock_guard guard(lock_);
+        copy = {this, generation_.load(std::memory_order_relaxed), units_};
+    }
+    return *copy.units;
+}
+
 uint32_t EmulatorBackend::presentLetters() {
-    std::lock_guard guard(lock_);
     uint32_t mask = 0;
-    for (const Unit& u : units_)
+    for (const Unit& u : units())
         if (u.letter) mask |= letterBit(u.letter);
     return mask;
 }
 
-const EmulatorBackend::Unit* EmulatorBackend::findLetter(char letter) const {
+const EmulatorBackend::Unit* EmulatorBackend::findLetter(const Units& units, char letter) {
     if (!isLetter(letter)) return nullptr;
     letter = upperLetter(letter);
-    for (const Unit& u : units_)
+    for (const Unit& u : units)
         if (u.letter == letter) return &u;
     return nullptr;
 }
 
-const EmulatorBackend::Unit* EmulatorBackend::findPhysical(int number) const {
-    for (const Unit& u : units_)
+const EmulatorBackend::Unit* EmulatorBackend::findPhysical(const Units& units, int number) {
+    for (const Unit& u : units)
         if (number > 0 && u.physical == number) return &u;
     return nullptr;
 }
 
-std::optional<Identity> EmulatorBackend::identityOf(const Unit& u) {
+std::optional<Identity> EmulatorBackend::identityOf(const Units& units, const Unit& u) {
     const LunIdentity& l = u.lunIdentity;
     Identity id;
     id.letter = u.letter;
@@ -158,7 +185,7 @@ std::optional<Identity> EmulatorBackend::identityOf(const Unit& u) {
     // A serial number that another attached drive reports too is ignored, as the host's USB stack
     // ignores a duplicate one: the drives stay two devices (every drive a preformat has just
     // rebuilt reports the same default serial number).
-    const bool shared = std::any_of(units_.begin(), units_.end(), [&](const Unit& o) {
+    const bool shared = std::any_of(units.begin(), units.end(), [&](const Unit& o) {
         return o.drive != u.drive && o.lunIdentity.serial == l.serial;
     });
     id.serial = shared ? std::string() : l.serial;
@@ -178,31 +205,30 @@ std::optional<Identity> EmulatorBackend::identityOf(const Unit& u) {
 }
 
 std::optional<Identity> EmulatorBackend::identity(char letter) {
-    std::lock_guard guard(lock_);
-    const Unit* u = findLetter(letter);
-    return u ? identityOf(*u) : std::nullopt;
+    const Units& current = units();
+    const Unit* u = findLetter(current, letter);
+    return u ? identityOf(current, *u) : std::nullopt;
 }
 
 std::optional<std::string> EmulatorBackend::nodeName(char letter) {
-    std::lock_guard guard(lock_);
-    const Unit* u = findLetter(letter);
+    const Unit* u = findLetter(units(), letter);
     if (!u) return std::nullopt;
     return "emulator:" + std::to_string(u->drive) + ":" + std::to_string(u->lun);
 }
 
 std::vector<Identity> EmulatorBackend::driveIdentities(int drive) {
-    std::lock_guard guard(lock_);
+    const Units& current = units();
     std::vector<Identity> ids;
-    for (const Unit& u : units_)
+    for (const Unit& u : current)
         if (u.drive == drive)
-            if (auto id = identityOf(u)) ids.push_back(*id);
+            if (auto id = identityOf(current, u)) ids.push_back(*id);
     return ids;
 }
 
 std::optional<Identity> EmulatorBackend::physicalIdentity(int number) {
-    std::lock_guard guard(lock_);
-    const Unit* u = findPhysical(number);
-    return u ? identityOf(*u) : std::nullopt;
+    const Units& current = units();
+    const Unit* u = findPhysical(current, number);
+    return u ? identityOf(current, *u) : std::nullopt;
 }
 
 std::unique_ptr<Handle> EmulatorBackend::open(const Unit* u) {
@@ -211,13 +237,11 @@ std::unique_ptr<Handle> EmulatorBackend::open(const Unit* u) {
 }
 
 std::unique_ptr<Handle> EmulatorBackend::openLetter(char letter) {
-    std::lock_guard guard(lock_);
-    return open(findLetter(letter));
+    return open(findLetter(units(), letter));
 }
 
 std::unique_ptr<Handle> EmulatorBackend::openPhysical(int number) {
-    std::lock_guard guard(lock_);
-    return open(findPhysical(number));
+    return open(findPhysical(units(), number));
 }
 
 int EmulatorBackend::lock(const void* holder, int drive, uint8_t lun) {

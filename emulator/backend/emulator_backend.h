@@ -5,6 +5,7 @@
 // handles it opened.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,14 +60,22 @@ private:
     }
     void refresh();
     std::vector<Unit> currentUnits();
-    std::optional<plat::storage::Identity> identityOf(const Unit& unit);
+    using Units = std::vector<Unit>;
+    std::optional<plat::storage::Identity> identityOf(const Units& units, const Unit& unit);
     std::unique_ptr<plat::storage::Handle> open(const Unit* unit);
-    const Unit* findLetter(char letter) const;
-    const Unit* findPhysical(int number) const;
+    static const Unit* findLetter(const Units& units, char letter);
+    static const Unit* findPhysical(const Units& units, int number);
 
     Farm farm_;
-    std::mutex lock_;
-    std::vector<Unit> units_;
+    // The letter table as last published, replaced whole by refresh(). Every open and query reads
+    // its thread's copy of it, taken again under lock_ only when the generation has moved on, so
+    // that sixteen workers opening handles never contend for a lock or a shared counter. lock_
+    // also serialises the refreshes and guards the volume locks.
+    const Units& units() const;
+
+    mutable std::mutex lock_;
+    std::shared_ptr<const Units> units_ = std::make_shared<const Units>();
+    std::atomic<uint64_t> generation_{0};
     std::map<std::pair<int, int>, const void*> locks_;
 };
 

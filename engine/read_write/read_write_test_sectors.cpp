@@ -1,8 +1,6 @@
 // The region test shared by both builds' read/write tests.
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
 #include "device/sector_io.h"
@@ -47,11 +45,15 @@ private:
     bool locked_ = false;
 };
 
+// The worker's buffers: a chunk and its second read, then two for each region.
+constexpr size_t kWorkBuffer = 0;
+constexpr size_t kFirstRegionBuffer = 1;
+
 // One region under test: the pattern it gets, the data it held, and how far each pass came.
 struct RegionUnderTest {
     TTestRegion region;
-    std::unique_ptr<uint8_t[]> pattern;
-    std::unique_ptr<uint8_t[]> backup;
+    uint8_t* pattern;
+    uint8_t* backup;
     uint32_t saved = 0;     // sectors from region.First whose data are in the backup
     uint32_t restored = 0;  // sectors from region.First that hold their data again
 
@@ -68,11 +70,12 @@ void fillPattern(uint8_t* chunk, uint32_t bytes, std::span<const uint8_t> patter
         std::memcpy(chunk + done, pattern.data(), std::min<size_t>(pattern.size(), bytes - done));
 }
 
-// Page memory for the two buffers, zero-filled. (Reserving and committing are one step here.)
-bool allocate(RegionUnderTest& r) {
+// The two buffers of the region with this place in the test order, from the worker's kept
+// memory: each sector of them is written before it is read.
+bool allocate(RegionUnderTest& r, size_t place) {
     const size_t bytes = size_t(r.sectors()) * kSectorSize;
-    r.pattern.reset(new (std::nothrow) uint8_t[bytes]());
-    r.backup.reset(new (std::nothrow) uint8_t[bytes]());
+    r.pattern = workerBuffer(kFirstRegionBuffer + 2 * place, bytes);
+    r.backup = workerBuffer(kFirstRegionBuffer + 2 * place + 1, bytes);
     return r.pattern && r.backup;
 }
 
@@ -96,11 +99,11 @@ int writeRegion(SectorPath& path, RegionUnderTest& r, std::span<const uint8_t> p
         const uint32_t count = chunkAt(r.region, sector);
         plat::debugOut("%c read from %d ", path.letter(), sector);
         if (readTwice(path, sector, count, work) != 0) return transferFailed(errCode);
-        fillPattern(r.pattern.get() + r.offset(sector), count * kSectorSize, pattern);
-        std::memcpy(r.backup.get() + r.offset(sector), work, count * kSectorSize);
+        fillPattern(r.pattern + r.offset(sector), count * kSectorSize, pattern);
+        std::memcpy(r.backup + r.offset(sector), work, count * kSectorSize);
         r.saved = sector + count - r.region.First;
         plat::debugOut("%c write from %d ", path.letter(), sector);
-        if (path.write(sector, count, r.pattern.get() + r.offset(sector)) != 0) return transferFailed(errCode);
+        if (path.write(sector, count, r.pattern + r.offset(sector)) != 0) return transferFailed(errCode);
     }
     return 0;
 }
@@ -109,9 +112,9 @@ int compareRegion(SectorPath& path, RegionUnderTest& r, uint8_t* work, uint16_t*
     for (uint32_t sector = r.region.First; sector < r.region.End; sector += kChunkSectors) {
         const uint32_t count = chunkAt(r.region, sector);
         if (path.read(sector, count, work) != 0) return transferFailed(errCode);
-        if (std::memcmp(work, r.pattern.get() + r.offset(sector), count * kSectorSize) != 0)
+        if (std::memcmp(work, r.pattern + r.offset(sector), count * kSectorSize) != 0)
             return fail(errCode, 3172, 34);
-        if (path.write(sector, count, r.backup.get() + r.offset(sector)) != 0) return transferFailed(errCode);
+        if (path.write(sector, count, r.backup + r.offset(sector)) != 0) return transferFailed(errCode);
         r.restored = sector + count - r.region.First;
     }
     return 0;
@@ -124,7 +127,7 @@ void restoreRest(SectorPath& path, std::vector<RegionUnderTest>& regions) {
         for (uint32_t done = r.restored; done < r.saved; done += kChunkSectors) {
             const uint32_t sector = r.region.First + done;
             const uint32_t count = std::min(kChunkSectors, r.saved - done);
-            if (path.write(sector, count, r.backup.get() + r.offset(sector)) != 0)
+            if (path.write(sector, count, r.backup + r.offset(sector)) != 0)
                 plat::debugOut("%c restore from %d failed", path.letter(), sector);
         }
         r.restored = r.saved;
@@ -133,15 +136,16 @@ void restoreRest(SectorPath& path, std::vector<RegionUnderTest>& regions) {
 
 int runPasses(SectorPath& path, const std::vector<TTestRegion>& regions, std::span<const uint8_t> pattern,
               std::vector<RegionUnderTest>& tested, uint16_t* errCode) {
-    std::vector<uint8_t> work(2 * kChunkBytes);  // a chunk and its second read
+    uint8_t* work = workerBuffer(kWorkBuffer, 2 * kChunkBytes);
+    if (!work) return fail(errCode, 3004, 4);
     for (const TTestRegion& region : regions) {
         tested.push_back({region, nullptr, nullptr, 0, 0});
-        if (!allocate(tested.back())) return fail(errCode, 3004, 4);
-        if (int r = writeRegion(path, tested.back(), pattern, work.data(), errCode)) return r;
+        if (!allocate(tested.back(), tested.size() - 1)) return fail(errCode, 3004, 4);
+        if (int r = writeRegion(path, tested.back(), pattern, work, errCode)) return r;
     }
     plat::debugOut("ReadWrite new function - compare and restore data\r\n");
     for (RegionUnderTest& r : tested)
-        if (int result = compareRegion(path, r, work.data(), errCode)) return result;
+        if (int result = compareRegion(path, r, work, errCode)) return result;
     return 0;
 }
 

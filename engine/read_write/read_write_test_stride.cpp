@@ -1,8 +1,6 @@
 // The sector test of the second sequencer: one chunk at every stride of the drive.
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
 #include "records/globals.h"
@@ -23,6 +21,7 @@ constexpr uint32_t kStrideUnit = 2048;
 constexpr uint32_t kSmallFlashMB = 128;
 constexpr uint32_t kRewritePauseMs = 50;
 constexpr uint16_t kCustomerWithoutFileGuard = 0x8B;
+constexpr size_t kBackupBuffer = 0, kWrittenBuffer = 1, kZerosBuffer = 2, kReadBuffer = 3;
 
 // The generator every chunk is made with, seeded anew with the time for each chunk.
 class Random {
@@ -55,12 +54,16 @@ public:
     StrideTest(uint8_t letter, uint8_t qcFlag, uint8_t vendor, uint16_t* errCode)
         : letter_(letter), qc_(qcFlag != 0), vendor_(vendor), errCode_(errCode) {}
 
+    // From the worker's kept memory; each chunk of the first two is written before it is read.
     bool allocate(uint32_t chunks) {
         const size_t bytes = size_t(chunks) * kChunkBytes;
-        backup_.reset(new (std::nothrow) uint8_t[bytes]());
-        written_.reset(new (std::nothrow) uint8_t[bytes]());
-        zeros_.reset(new (std::nothrow) uint8_t[kChunkBytes]());
-        return backup_ && written_ && zeros_;
+        backup_ = workerBuffer(kBackupBuffer, bytes);
+        written_ = workerBuffer(kWrittenBuffer, bytes);
+        zeros_ = workerBuffer(kZerosBuffer, kChunkBytes);
+        read_ = workerBuffer(kReadBuffer, kChunkBytes);
+        if (!backup_ || !written_ || !zeros_ || !read_) return false;
+        std::memset(zeros_, 0, kChunkBytes);
+        return true;
     }
 
     int run(uint32_t start, uint32_t capacity, uint32_t stride) {
@@ -82,13 +85,13 @@ public:
     }
 
 private:
-    uint8_t* backup(size_t i) { return backup_.get() + i * kChunkBytes; }
-    uint8_t* written(size_t i) { return written_.get() + i * kChunkBytes; }
+    uint8_t* backup(size_t i) { return backup_ + i * kChunkBytes; }
+    uint8_t* written(size_t i) { return written_ + i * kChunkBytes; }
     int transfer(size_t i, uint8_t* buffer, int isRead) {
         return NT_ReadWrite(letter_, positions_[i], kChunkSectors, buffer, isRead, vendor_, 0);
     }
     // QC runs give the drive its data back; production runs leave zeros.
-    int restore(size_t i) { return transfer(i, qc_ ? backup(i) : zeros_.get(), 0); }
+    int restore(size_t i) { return transfer(i, qc_ ? backup(i) : zeros_, 0); }
 
     int writeChunk(size_t i) {
         if (transfer(i, backup(i), 1) != 0) {
@@ -103,12 +106,11 @@ private:
     }
 
     int verifyChunk(size_t i) {
-        std::vector<uint8_t> read(kChunkBytes);
-        if (transfer(i, read.data(), 1) != 0) {
+        if (transfer(i, read_, 1) != 0) {
             plat::debugOut("verify 1 test offset %d", positions_[i]);
             return fail(errCode_, 3170, 33);
         }
-        if (std::memcmp(read.data(), written(i), kChunkBytes) != 0) return fail(errCode_, 3172, 34);
+        if (std::memcmp(read_, written(i), kChunkBytes) != 0) return fail(errCode_, 3172, 34);
         if (restore(i) != 0) return fail(errCode_, 3171, qc_ ? 35 : 36);
         restored_ = i + 1;
         return 0;
@@ -119,7 +121,10 @@ private:
     uint8_t vendor_;
     uint16_t* errCode_;
     std::vector<uint32_t> positions_;
-    std::unique_ptr<uint8_t[]> backup_, written_, zeros_;
+    uint8_t* backup_ = nullptr;
+    uint8_t* written_ = nullptr;
+    uint8_t* zeros_ = nullptr;
+    uint8_t* read_ = nullptr;
     size_t writtenCount_ = 0;
     size_t restored_ = 0;
 };

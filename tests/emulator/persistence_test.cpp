@@ -32,6 +32,25 @@ TEST_F(Persistence, DataPagesPasswordAndSwitchOutliveTheProgram) {
     EXPECT_TRUE(drive->state().writeProtect);
 }
 
+// Saves write the one state file in place: no temporary file, the same inode, and a state whose
+// text got shorter leaves nothing of the longer one behind.
+TEST_F(Persistence, StateIsSavedInPlaceAndAShorterOneLeavesNoTail) {
+    const std::string path = folder.file("drive-00.state");
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    for (const char* password : {"a much longer password", "short"})
+        drive->adjust([&](emu::DriveState& s) { s.password = password; });
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    drive.reset();
+    drive = emu::Drive::open(folder.path(), 0);
+    ASSERT_TRUE(drive);
+    EXPECT_EQ(drive->state().password, "short");
+}
+
 TEST(FarmTest, FreshFolderGetsFactoryNewDrivesWithTheirOwnSerials) {
     TempFolder folder;
     emu::Farm farm(folder.file("drives"), 3);

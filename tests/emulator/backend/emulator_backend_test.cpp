@@ -180,6 +180,18 @@ TEST_F(EmulatorBackendTest, TwoProgramRunsSeeTheSameDrives) {
     EXPECT_EQ(back, data);
 }
 
+// Each thread reads its own copy of the letter table: a backend made where the last one stood
+// (the allocator gives the same memory back) must not see the table of the one before.
+TEST_F(EmulatorBackendTest, ANewBackendSeesItsOwnLettersNotThoseOfTheOneBefore) {
+    for (int count = 1; count <= 3; ++count) {
+        emutest::TempFolder drives;
+        auto next = std::make_unique<EmulatorBackend>(drives.path(), count);
+        EXPECT_EQ(__builtin_popcount(next->presentLetters()), count);
+        EXPECT_EQ(next->openLetter(char('D' + count)), nullptr);
+        EXPECT_NE(next->openLetter(char('C' + count)), nullptr);
+    }
+}
+
 TEST_F(EmulatorBackendTest, FactoryFailsForAnUnusableFolder) {
     std::string file = folder.file("plain-file");
     std::ofstream(file) << "x";
