@@ -109,7 +109,7 @@ std::unique_ptr<Handle> SgBackend::open(const std::optional<Lettered>& found) {
     std::vector<std::string> devNumbers = disk.partitions;
     devNumbers.push_back(disk.devNumber);
     auto systemUse = [this, disk] { return usedBySystem(disk, host_.system(), sysBlock_); };
-    return std::make_unique<SgHandle>(node.fd, path, std::move(devNumbers), std::move(systemUse));
+    return std::make_unique<SgHandle>(node.fd, path, std::move(devNumbers), std::move(systemUse), host_.carry);
 }
 
 std::unique_ptr<Handle> SgBackend::openLetter(char letter) { return open(find(letter)); }

@@ -15,11 +15,12 @@
 
 namespace plat::storage::sg {
 
-// What the backend asks of the host, replaced by tests: how a node opens, and what the system
-// uses of its disks.
+// What the backend asks of the host, replaced by tests: how a node opens, what the system uses
+// of its disks, and how a request reaches the device.
 struct SgHost {
     NodeOpener open = openDeviceNode;
     std::function<SystemFiles()> system = readSystemFiles;
+    RequestCarrier carry = sendRequest;
 };
 
 class SgBackend : public Backend {

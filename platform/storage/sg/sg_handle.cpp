@@ -13,8 +13,13 @@
 
 namespace plat::storage::sg {
 
-SgHandle::SgHandle(int fd, std::string path, std::vector<std::string> devNumbers, std::function<bool()> systemUse)
-    : fd_(fd), path_(std::move(path)), devNumbers_(std::move(devNumbers)), systemUse_(std::move(systemUse)) {}
+SgHandle::SgHandle(int fd, std::string path, std::vector<std::string> devNumbers, std::function<bool()> systemUse,
+                   RequestCarrier carry)
+    : fd_(fd),
+      path_(std::move(path)),
+      devNumbers_(std::move(devNumbers)),
+      systemUse_(std::move(systemUse)),
+      carry_(std::move(carry)) {}
 
 SgHandle::~SgHandle() {
     if (lockFd_ >= 0) ::close(lockFd_);
@@ -25,8 +30,8 @@ Reply SgHandle::execute(const Command& command) {
     if (int refused = checkCommand(command)) return Reply{refused};
     uint8_t sense[kSenseLength] = {};
     sg_io_hdr_t request = buildRequest(command, sense);
-    int result = ::ioctl(fd_, SG_IO, &request);
-    return mapResult(request, result, result < 0 ? errno : 0);
+    const int error = carry_(fd_, request);
+    return mapResult(request, error != 0 ? -1 : 0, error);
 }
 
 int SgHandle::lock() {
@@ -64,6 +69,8 @@ OpenedNode openDeviceNode(const std::string& path) {
     }
     return {fd, fd >= 0 && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) ? st.st_rdev : 0};
 }
+
+int sendRequest(int fd, sg_io_hdr_t& request) { return ::ioctl(fd, SG_IO, &request) < 0 ? errno : 0; }
 
 std::string devNumberText(dev_t rdev) { return std::to_string(major(rdev)) + ":" + std::to_string(minor(rdev)); }
 

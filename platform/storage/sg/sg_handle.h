@@ -1,6 +1,7 @@
 // An open whole-disk node: SG_IO for commands, O_EXCL for the lock, umount2 for the dismount.
 #pragma once
 
+#include <scsi/sg.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -22,14 +23,23 @@ using NodeOpener = std::function<OpenedNode(const std::string& path)>;
 // Opens /dev/<node> read-write (read-only when the medium is write-protected).
 OpenedNode openDeviceNode(const std::string& path);
 
+// Carries one SG_IO request on an open node, which the kernel fills in: 0, or the errno of a
+// request the ioctl refused.
+using RequestCarrier = std::function<int(int fd, sg_io_hdr_t& request)>;
+
+// The SG_IO ioctl.
+int sendRequest(int fd, sg_io_hdr_t& request);
+
 // "major:minor", as sysfs writes a device number.
 std::string devNumberText(dev_t rdev);
 
 class SgHandle : public Handle {
 public:
     // The node's device numbers: the whole disk and its partitions. systemUse answers whether the
-    // running system uses the disk now: such a disk is neither locked nor unmounted.
-    SgHandle(int fd, std::string path, std::vector<std::string> devNumbers, std::function<bool()> systemUse);
+    // running system uses the disk now: such a disk is neither locked nor unmounted. Commands go
+    // through carry.
+    SgHandle(int fd, std::string path, std::vector<std::string> devNumbers, std::function<bool()> systemUse,
+             RequestCarrier carry = sendRequest);
     ~SgHandle() override;
     SgHandle(const SgHandle&) = delete;
     SgHandle& operator=(const SgHandle&) = delete;
@@ -50,6 +60,7 @@ private:
     std::string path_;
     std::vector<std::string> devNumbers_;
     std::function<bool()> systemUse_;
+    RequestCarrier carry_;
 };
 
 }  // namespace plat::storage::sg

@@ -62,6 +62,11 @@ emu::Fault WithSense(emu::Fault fault, emu::SenseCode sense) {
     return fault;
 }
 
+emu::Fault WithTransportError(emu::Fault fault, int error) {
+    fault.transportError = error;
+    return fault;
+}
+
 struct Setting {
     const char* section;
     const char* key;
@@ -75,6 +80,7 @@ struct Row {
     // a drive leave room for eight).
     void (*layout)(const fs::path&) = nullptr;
     int drives = kMatrixDrives;
+    Devices devices = Devices::kEmulator;
 };
 
 // Error numbers (string ids) the steps end with.
@@ -226,6 +232,31 @@ std::vector<Row> SampleRows() {
         {{"drive pulled at the INFO verify", T, {Strike(FaultKind::kPull, kVendor, kPageRead, 11, 1)},
           kReadInfoBlock}},
     };
+}
+
+// The same faults below the SG_IO call of the real-drive backend: a lost request comes back as
+// the kernel's host error, a time-out as its time-out, a pulled drive as a vanished device,
+// sense data through the request's sense buffer.
+std::vector<Row> RealDriveRows() {
+    const int T = WORK_TEST, P = WORK_PREFORMAT;
+    const std::vector<StepFault> faults = {
+        {"sg: wait ready: transport error", T, {Strike(FaultKind::kTransport, kTestUnitReady)}, kDeviceNotReady},
+        {"sg: wait ready: time-out", T, {WithTransportError(Strike(FaultKind::kTransport, kTestUnitReady), ETIMEDOUT)},
+         kDeviceNotReady},
+        {"sg: never ready", T, {WithSense(Strike(FaultKind::kStatus, kTestUnitReady), kNotReady)}, kNoMedium},
+        {"sg: drive pulled at the capacity", T, {Strike(FaultKind::kPull, kReadCapacity, {}, 1, 1)}, kReadDriveCapacity},
+        {"sg: writes fail in transport", T, {Strike(FaultKind::kTransport, kWrite10, {}, 3)}, kFlashRead},
+        {"sg: drive pulled at the folder copy", T, {Strike(FaultKind::kPull, kWrite10, {}, 230, 1)}, kCopySource},
+        {"sg: preformat command in transport", P, {Strike(FaultKind::kTransport, kVendor, kPreformat, 1, 1)},
+         kPreformatStatus, true},
+    };
+    std::vector<Row> rows;
+    for (const StepFault& fault : faults) {
+        Row row{fault};
+        row.devices = Devices::kSg;
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 // A drive whose preformat failed fails the test phase too, with the preformat's error.
@@ -490,7 +521,7 @@ TEST_P(ProductionFaultMatrix, TheFaultyDriveAloneFailsWithItsStepsError) {
     CopySamples(folder.path());
     if (row.layout) row.layout(folder.path());
     for (const Setting& s : row.settings) SetKey(folder.path(), "production.ini", s.section, s.key, s.value);
-    StartRun run(folder.path(), row.drives);
+    StartRun run(folder.path(), row.drives, {}, row.devices);
     ExpectOnlyTheFaultyDriveFails(run, "production.ini", row.fault);
 }
 
@@ -514,5 +545,6 @@ INSTANTIATE_TEST_SUITE_P(LateBadBlock, ProductionFaultMatrix, testing::ValuesIn(
 INSTANTIATE_TEST_SUITE_P(LockTest, ProductionFaultMatrix, testing::ValuesIn(LockTestRows()), RowName);
 INSTANTIATE_TEST_SUITE_P(Layout, ProductionFaultMatrix, testing::ValuesIn(LayoutRows()), RowName);
 INSTANTIATE_TEST_SUITE_P(Information, ProductionFaultMatrix, testing::ValuesIn(InformationRows()), RowName);
+INSTANTIATE_TEST_SUITE_P(RealDrive, ProductionFaultMatrix, testing::ValuesIn(RealDriveRows()), RowName);
 
 }  // namespace

@@ -52,6 +52,23 @@ TEST(ProductionStart, PreformatsAndBuildsEveryDrive) {
     }
 }
 
+// The real-drive backend carries a whole Start: its sysfs search, node checks, locks and SG_IO
+// requests, with the sixteen drives answering below the ioctl.
+TEST(ProductionStart, SixteenDrivesPassThroughTheRealDriveBackend) {
+    constexpr int kDrives = 16;
+    txktest::TempFolder folder;
+    CopySamples(folder.path());
+    StartRun run(folder.path(), kDrives, {}, Devices::kSg);
+    ExpectPreformatThenTest(run.start("production.ini"), kDrives);
+    for (int n = 0; n < kDrives; ++n)
+        EXPECT_GT(run.sgDrives()->carried(n), 0) << "drive " << n << " never met an SG_IO request";
+    EXPECT_EQ(run.counters().Good, 2 * kDrives);
+    EXPECT_EQ(run.counters().Bad, 0);
+    const auto lines = run.logLines();
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kDrives));
+    for (const std::string& line : lines) EXPECT_NE(line.find("Status: PASS\r"), std::string::npos) << line;
+}
+
 // A drive whose INFO page shows another mode must be plugged in again after its preformat; the
 // test phase then runs on the slots of the new search.
 TEST(ProductionStart, ADriveBuiltInAnotherModeIsRepluggedAfterThePreformat) {

@@ -34,6 +34,7 @@ struct QcCase {
     int drives;
     int lettersEach;
     void (*parameters)(const fs::path& folder);
+    Devices devices = Devices::kEmulator;
 };
 
 TEST(QcStart, PassesEveryDriveThatProductionBuilt) {
@@ -42,6 +43,7 @@ TEST(QcStart, PassesEveryDriveThatProductionBuilt) {
         {"two drives", 2, 1, nullptr},
         {"sixteen drives", 16, 1, nullptr},
         {"eight drives of two disks each", 8, 2, UseModeSeven},
+        {"sixteen drives through the real-drive backend", 16, 1, nullptr, Devices::kSg},
     };
     for (const QcCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -50,7 +52,7 @@ TEST(QcStart, PassesEveryDriveThatProductionBuilt) {
         CopySamples(folder.path());
         if (c.parameters) c.parameters(folder.path());
         ASSERT_EQ(Produce(folder.path(), drives), 0);
-        StartRun run(folder.path(), drives);
+        StartRun run(folder.path(), drives, {}, c.devices);
         const StartOutcome outcome = run.start("qc.ini");
         ASSERT_EQ(outcome.stop, "");
         ASSERT_EQ(outcome.phases.size(), 1u) << "a QC Start never preformats";
@@ -63,6 +65,8 @@ TEST(QcStart, PassesEveryDriveThatProductionBuilt) {
             EXPECT_EQ(test.result[slot].back, kGreen) << "slot " << slot << ": " << test.result[slot].boxText;
             EXPECT_TRUE(test.reset[slot]) << "slot " << slot;
         }
+        for (int n = 0; n < drives && run.sgDrives(); ++n)
+            EXPECT_GT(run.sgDrives()->carried(n), 0) << "drive " << n << " never met an SG_IO request";
         EXPECT_EQ(run.counters().Good, drives);
         EXPECT_EQ(run.counters().Bad, 0);
         EXPECT_EQ(run.infoList().counter("Good:"), drives);

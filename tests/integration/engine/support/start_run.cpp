@@ -35,14 +35,21 @@ bool Filled(const TSlotData& rec) { return rec.SlotIndex != 0xFF; }
 
 }  // namespace
 
-StartRun::StartRun(const fs::path& folder, int driveCount, const fs::path& drives)
+StartRun::StartRun(const fs::path& folder, int driveCount, const fs::path& drives, Devices devices)
     : folder_(folder), previousFolder_(fs::current_path()), driveCount_(driveCount) {
     fs::create_directories(folder_);
     fs::current_path(folder_);
-    const fs::path drivesFolder = drives.empty() ? folder_ / "drives" : drives;
-    auto backend = std::make_unique<emu::EmulatorBackend>(drivesFolder.string(), driveCount);
-    backend_ = backend.get();
-    plat::storage::installBackend(std::move(backend));
+    const std::string drivesFolder = (drives.empty() ? folder_ / "drives" : drives).string();
+    if (devices == Devices::kSg) {
+        sgFarm_ = std::make_unique<emu::Farm>(drivesFolder, driveCount);
+        sgDrives_ = std::make_unique<EmulatedSgDrives>(*sgFarm_);
+        farm_ = sgFarm_.get();
+        plat::storage::installBackend(sgDrives_->makeBackend());
+    } else {
+        auto backend = std::make_unique<emu::EmulatorBackend>(drivesFolder, driveCount);
+        farm_ = &backend->farm();
+        plat::storage::installBackend(std::move(backend));
+    }
     // What the window's start-up does once the computer's names are known.
     ReportFiles = TReportFileSet();
     ReportFiles.GroupName = "WORKGROUP";

@@ -17,6 +17,7 @@
 #include "engine/work_item/thread_pool.h"
 #include "emulator/backend/emulator_backend.h"
 #include "platform/sys/clock.h"
+#include "tests/integration/engine/support/emulated_sg_drives.h"
 #include "tests/integration/engine/support/recording_views.h"
 
 namespace integration {
@@ -38,12 +39,16 @@ struct StartOutcome {
     std::vector<PhaseRecord> phases;
 };
 
+// The storage backend the run installs over the emulated drives: the emulator's own, or the
+// real-drive backend over a sysfs tree of them (Devices=sg).
+enum class Devices { kEmulator, kSg };
+
 class StartRun {
 public:
     // folder becomes the working folder while the object lives; it holds the parameter files,
     // the report folder and the serial-number file. The emulated drives are kept in drives
     // (count factory-new ones when it has none yet), by default folder's "drives".
-    StartRun(const fs::path& folder, int driveCount, const fs::path& drives = {});
+    StartRun(const fs::path& folder, int driveCount, const fs::path& drives = {}, Devices devices = Devices::kEmulator);
     ~StartRun();
     StartRun(const StartRun&) = delete;
     StartRun& operator=(const StartRun&) = delete;
@@ -60,8 +65,10 @@ public:
     // Called before each phase queues its jobs, with the phase's work type.
     std::function<void(int workType)> beforePhase;
 
-    emu::Drive& drive(int n) { return backend_->farm().drive(n); }
+    emu::Drive& drive(int n) { return farm_->drive(n); }
     int driveCount() const { return driveCount_; }
+    // The sysfs tree and SG_IO carrier of a run with Devices::kSg; null otherwise.
+    EmulatedSgDrives* sgDrives() { return sgDrives_.get(); }
     const fs::path& folder() const { return folder_; }
 
     TResultCounters counters() const;  // of this build's result file
@@ -82,7 +89,9 @@ private:
     int driveCount_;
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
-    emu::EmulatorBackend* backend_ = nullptr;
+    std::unique_ptr<emu::Farm> sgFarm_;
+    std::unique_ptr<EmulatedSgDrives> sgDrives_;
+    emu::Farm* farm_ = nullptr;
     std::array<RecordingBox, 16> boxes_;
     RecordingList list_;
     TRunLocks locks_;
