@@ -150,13 +150,14 @@ PhaseReads FindReads(const ProducedDrives& drives) {
 }
 
 void ExpectEachRow(const ProducedDrives& drives, const std::vector<StepFault>& rows,
-                   ParameterChange qcChange = nullptr, int driveCount = kMatrixDrives) {
+                   ParameterChange qcChange = nullptr, int driveCount = kMatrixDrives,
+                   Devices devices = Devices::kEmulator) {
     ASSERT_EQ(drives.exitCode(), 0) << "production built the drives";
     for (const StepFault& row : rows) {
         txktest::TempFolder folder;
         drives.copyInto(folder.path());
         if (qcChange) qcChange(folder.path());
-        StartRun run(folder.path(), driveCount);
+        StartRun run(folder.path(), driveCount, {}, devices);
         ExpectOnlyTheFaultyDriveFails(run, "qc.ini", row);
     }
 }
@@ -349,6 +350,18 @@ TEST(QcFaultMatrix, LockTestFailsTheFaultyDriveAlone) {
             4050, WORK_UNLOCK_TEST),
         Row("unlock phase: drive pulled", {Strike(FaultKind::kPull, kModeSense)}, 4050, WORK_UNLOCK_TEST),
     }, WithLockTest);
+}
+
+// The real-drive backend meets the same faults below its SG_IO call, as the kernel's host errors
+// and a vanished device.
+TEST(QcFaultMatrix, FaultsBelowTheRealDrivesIoctlFailTheFaultyDriveAlone) {
+    ExpectEachRow(SampleDrives(),
+                  {
+                      Row("wait ready: transport error", {Strike(FaultKind::kTransport, kTestUnitReady)}, 3015),
+                      Row("hidden image: drive pulled", {Strike(FaultKind::kPull, kVendor, kVendorRead)}, 3170),
+                      Row("read/write: drive pulled", {Strike(FaultKind::kPull, kRead10, {}, 20, 1)}, 3144),
+                  },
+                  nullptr, kMatrixDrives, Devices::kSg);
 }
 
 }  // namespace

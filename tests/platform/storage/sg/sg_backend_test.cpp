@@ -217,5 +217,72 @@ TEST_F(SgBackendTest, DisksTheSystemUsesGetNoLetterAndAreNeverLocked) {
     EXPECT_EQ(handle->dismount(), EPERM);
 }
 
+// A handle hands each request to the host's carrier on its own descriptor and reads the answer
+// from what the carrier filled in, as from the kernel.
+TEST_F(SgBackendTest, RequestsGoThroughTheHostsCarrierAndComeBackMapped) {
+    plug("1-1", "sdb");
+    struct Case {
+        const char* what;
+        std::function<int(sg_io_hdr_t&)> answer;
+        Reply expected;
+    };
+    const Case cases[] = {
+        {"a good answer with a residual",
+         [](sg_io_hdr_t& r) {
+             r.resid = 8;
+             return 0;
+         },
+         {0, 0, {}, 0, 24}},
+        {"check condition with sense",
+         [](sg_io_hdr_t& r) {
+             r.status = 2;
+             r.sbp[0] = 0x70;
+             r.sbp[2] = 0x02;
+             r.sb_len_wr = 18;
+             r.driver_status = 0x08;
+             return 0;
+         },
+         {0, 2, {0x70, 0, 0x02}, 18, 32}},
+        {"the ioctl refused", [](sg_io_hdr_t&) { return ENODEV; }, {kErrorNoDevice}},
+        {"the host timed out",
+         [](sg_io_hdr_t& r) {
+             r.host_status = 0x03;
+             return 0;
+         },
+         {kErrorTimedOut}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SgHost h = host();
+        std::vector<uint8_t> seenCdb;
+        int seenDirection = 0;
+        unsigned seenTimeout = 0;
+        h.carry = [&](int fd, sg_io_hdr_t& request) {
+            EXPECT_GE(fd, 0);
+            seenCdb.assign(request.cmdp, request.cmdp + request.cmd_len);
+            seenDirection = request.dxfer_direction;
+            seenTimeout = request.timeout;
+            return c.answer(request);
+        };
+        SgBackend backend(root_ / "block", root_ / "dev", 60000, h);
+        auto handle = backend.openLetter('D');
+        ASSERT_TRUE(handle);
+        const uint8_t cdb[10] = {0x28, 0, 0, 0, 0, 1};
+        uint8_t data[32] = {};
+        Command command{cdb, 10, kDataIn, data, sizeof data, 7};
+        const Reply reply = handle->execute(command);
+        EXPECT_EQ(seenCdb, std::vector<uint8_t>(cdb, cdb + 10));
+        EXPECT_EQ(seenDirection, SG_DXFER_FROM_DEV);
+        EXPECT_EQ(seenTimeout, 7000u);
+        EXPECT_EQ(reply.transportError, c.expected.transportError);
+        if (c.expected.transportError != 0) continue;
+        EXPECT_EQ(reply.status, c.expected.status);
+        EXPECT_EQ(reply.senseLength, c.expected.senseLength);
+        EXPECT_EQ(std::vector<uint8_t>(reply.sense, reply.sense + 3),
+                  std::vector<uint8_t>(c.expected.sense, c.expected.sense + 3));
+        EXPECT_EQ(reply.transferred, c.expected.transferred);
+    }
+}
+
 }  // namespace
 }  // namespace plat::storage::sg
