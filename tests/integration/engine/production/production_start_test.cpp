@@ -92,22 +92,27 @@ TEST(ProductionStart, ADriveBuiltInAnotherModeIsRepluggedAfterThePreformat) {
 
 // Samsung flash on early firmware asks for a replug after its preformat: the operator replugs all
 // sixteen drives and the search after the replug finds every one again in a slot of its own.
+// Through the real-drive backend the replugged drives come back as new disk nodes on the same
+// USB ports.
 TEST(ProductionStart, SixteenDrivesThatAskForAReplugAreFoundAgainOnePerSlot) {
     constexpr int kDrives = 16;
-    txktest::TempFolder folder;
-    CopySamples(folder.path());
-    StartRun run(folder.path(), kDrives);
-    for (int n = 0; n < kDrives; ++n) {
-        run.drive(n).adjust([](emu::DriveState& state) {
-            state.infoBlock[396] = 0x52;  // cell type 5
-            state.infoBlock[149] = 0x05;  // firmware 1.5
-        });
+    for (Devices devices : {Devices::kEmulator, Devices::kSg}) {
+        SCOPED_TRACE(devices == Devices::kSg ? "real-drive backend" : "emulator backend");
+        txktest::TempFolder folder;
+        CopySamples(folder.path());
+        StartRun run(folder.path(), kDrives, {}, devices);
+        for (int n = 0; n < kDrives; ++n) {
+            run.drive(n).adjust([](emu::DriveState& state) {
+                state.infoBlock[396] = 0x52;  // cell type 5
+                state.infoBlock[149] = 0x05;  // firmware 1.5
+            });
+        }
+        run.plugAll();
+        const StartOutcome outcome = run.start("production.ini");
+        EXPECT_TRUE(outcome.replugAsked);
+        ExpectPreformatThenTest(outcome, kDrives);
+        EXPECT_EQ(run.counters().Good, 2 * kDrives);
     }
-    run.plugAll();
-    const StartOutcome outcome = run.start("production.ini");
-    EXPECT_TRUE(outcome.replugAsked);
-    ExpectPreformatThenTest(outcome, kDrives);
-    EXPECT_EQ(run.counters().Good, 2 * kDrives);
 }
 
 }  // namespace
