@@ -76,11 +76,11 @@ std::optional<OperatorAction> parseOperatorLine(const std::string& line) {
     using A = OperatorAction;
     auto with = [](A::Verb v, std::optional<int> value, bool on = false) -> std::optional<A> {
         if (!value) return std::nullopt;
-        return A{v, *value, on, std::nullopt};
+        return A{v, *value, on};
     };
     if (verb == "writeprotect" && (a == "on" || a == "off")) return with(A::WriteProtect, driveWord(b), a == "on");
     if (verb == "wait" && (a == "idle" || a == "box")) {
-        A wait{a == "idle" ? A::WaitIdle : A::WaitBox, 0, false, std::nullopt};
+        A wait{a == "idle" ? A::WaitIdle : A::WaitBox};
         if (!limitWord(b, wait.limitMs)) return std::nullopt;
         return wait;
     }
@@ -89,7 +89,7 @@ std::optional<OperatorAction> parseOperatorLine(const std::string& line) {
     if (verb == "answer") return with(A::Answer, answerCode(a));
     if (verb == "replug") return with(A::Replug, driveWord(a));
     if (verb == "wait") return with(A::WaitMs, numberWord(a, 7));
-    if (verb == "quit" && a.empty()) return A{A::Quit, 0, false, std::nullopt};
+    if (verb == "quit" && a.empty()) return A{A::Quit};
     return std::nullopt;
 }
 

@@ -47,8 +47,8 @@ struct OperatorAction {
     // The control id (Click), the answer's code (Answer), the drive, -1 for every drive (Replug,
     // WriteProtect), the milliseconds (WaitMs).
     int value = 0;
-    bool on = false;                // WriteProtect
-    std::optional<int> limitMs;     // WaitIdle, WaitBox: how long at most; none: no limit
+    bool on = false;                            // WriteProtect
+    std::optional<int> limitMs = std::nullopt;  // WaitIdle, WaitBox: how long at most; none: no limit
 };
 
 // The action of a line; nothing for a line that is none of the actions (comments and blank lines
