@@ -4,7 +4,21 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
 namespace plat {
+
+namespace {
+
+// The loader keeps a lock of its own, which the thread sanitizer cannot see; threads that load
+// and release libraries at the same time are ordered by this one too, so every load and release
+// is seen in one order.
+std::mutex& loaderLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
 
 bool Library::acceptableName(const std::string& fileName) {
     return !fileName.empty() && fileName.find('/') == std::string::npos &&
@@ -19,6 +33,7 @@ Library Library::openFromProgramFolder(const std::string& fileName, std::string*
         return lib;
     }
     std::string path = fs::programFolder() + "/" + fileName;
+    std::lock_guard guard(loaderLock());
     dlerror();
     lib.handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib.handle_ && error) {
@@ -48,6 +63,7 @@ void* Library::symbol(const char* name) const {
 
 void Library::close() {
     if (handle_) {
+        std::lock_guard guard(loaderLock());
         ::dlclose(handle_);
         handle_ = nullptr;
     }
