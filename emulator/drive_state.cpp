@@ -71,6 +71,15 @@ uint64_t DriveState::physicalSectors() const {
     return static_cast<uint64_t>(physicalBlocks) * unit * chipEnables;
 }
 
+uint64_t DriveState::formattedSectors() const {
+    const Page* rd = page(proto::kPageRd);
+    if (!rd) return 0;
+    uint64_t blocks = little16(rd->data() + proto::rd::kBlocksPerCe);
+    uint64_t unit = little16(rd->data() + proto::rd::kUnitSectors);
+    uint8_t interleave = (*rd)[proto::rd::kInterleave];
+    return blocks * unit * (interleave == 0 || interleave == 0xFF ? 1 : interleave);
+}
+
 std::string serialize(const DriveState& s) {
     std::ostringstream out;
     out << "infoblock " << hexOf(s.infoBlock) << "\n";
