@@ -149,5 +149,49 @@ TEST_F(DomainRecord, HiddenDomainOnlyByVendorTransfers) {
     EXPECT_EQ(data, Bytes(512, 0xAA));
 }
 
+
+// In layout mode 8 LUN 0 shows the public part of its domain, behind the boundary that slot 0's
+// value gives, and the private part before it while slot 0 is open; the LUN report with it.
+TEST_F(DomainRecord, ModeEightSplitsDomainOneAtTheBoundaryOfSlotZero) {
+    const struct {
+        const char* name;
+        uint8_t mode;
+        uint32_t value;
+        bool open;
+        uint32_t start;
+        uint32_t sectors;
+    } cases[] = {
+        {"no boundary yet", 8, 0, false, 1024, 100000},
+        {"public part", 8, 60000, false, 61024, 40000},
+        {"private part", 8, 60000, true, 1024, 60000},
+        {"boundary past the domain, closed", 8, 200000, false, 101024, 0},
+        {"boundary past the domain, open", 8, 200000, true, 1024, 100000},
+        {"another mode", 3, 60000, true, 1024, 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plugWithRecord(c.mode, {{1, 0xFF, 0, 1024}, {2, 0, 1024, 100000}});
+        setSlot(0, c.value, "7395", c.open ? "7395" : "0000");
+        ASSERT_EQ(slotWords(0)[2], c.open ? 1u : 0u);
+        EXPECT_EQ(capacitySectors(0), c.sectors);
+        EXPECT_EQ(reportedLuns(), (std::vector<LunReport>{{2, c.sectors}}));
+        if (c.sectors == 0) continue;
+        Bytes mark(512, static_cast<uint8_t>(c.start)), back(512);
+        ASSERT_EQ(out(transferCdb(true, 0, 1, false), mark).status, 0);
+        ASSERT_EQ(in(vendorTransferCdb(false, c.start, 1), back).status, 0);
+        EXPECT_EQ(back, mark);
+        EXPECT_EQ(in(transferCdb(false, c.sectors, 1, false), back).sense[12], 0x21);
+    }
+}
+
+TEST_F(DomainRecord, PlugClosesThePrivatePartOfModeEight) {
+    plugWithRecord(8, {{1, 0xFF, 0, 1024}, {2, 0, 1024, 100000}});
+    setSlot(0, 60000, "7395", "7395");
+    ASSERT_EQ(capacitySectors(0), 60000u);
+    drive->replug();
+    EXPECT_EQ(capacitySectors(0), 40000u);
+    EXPECT_EQ(slotWords(0), (std::vector<uint32_t>{100000, 60000, 0, 0}));
+}
+
 }  // namespace
 }  // namespace emutest
