@@ -68,14 +68,15 @@ Area Controller::visibleArea(uint8_t lun) const { return shownArea(luns[lun].lay
 // part before it while the slot is open, the public part behind it otherwise.
 Area Controller::shownArea(const LunLayout& l) const {
     switch (l.guard) {
+    case LunGuard::kNone: break;
     case LunGuard::kDiskPassword: return state.passwordState == proto::kPasswordOpen ? l.privateArea : l.area;
     case LunGuard::kSlotZero: {
         const SecuritySlot& slot = state.security.slots[0];
         const uint64_t boundary = std::min<uint64_t>(slot.value, l.area.sectors);
         return slot.open ? Area{l.area.start, boundary} : Area{l.area.start + boundary, l.area.sectors - boundary};
     }
-    default: return l.area;
     }
+    return l.area;
 }
 
 std::vector<LunLayout> Controller::layoutsInForce() const {
