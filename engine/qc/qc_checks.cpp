@@ -14,16 +14,19 @@
 #include "platform/fs/host_listing.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
+#include "platform/volume/volume.h"
 
 namespace {
 
 constexpr size_t kPathLimit = 258;
 constexpr size_t kImagePathLimit = 260;
 
-// A folder compare, once more after REQUEST SENSE and 100 ms when it finds a difference.
+// A folder compare, once more after REQUEST SENSE and 100 ms when it finds a difference, with
+// everything read from the drive anew.
 template <typename Compare>
 bool sameTwice(uint8_t letter, Compare compare) {
     if (compare() == 0) return true;
+    plat::volume::KeptFats::forget(static_cast<char>(letter));
     uint8_t sense[kSenseDataLength];
     NT_RequestSense(letter, sense);
     plat::sleepMs(100);

@@ -11,6 +11,7 @@
 #include "engine/production/partition_sizes.h"
 #include "media/image_compare.h"
 #include "platform/sys/debug.h"
+#include "platform/volume/volume.h"
 
 namespace {
 
@@ -28,8 +29,10 @@ LunKind kindOf(uint16_t key) {
     }
 }
 
-// The image, or the folder and the volumes, of the LUN settings in force.
+// The image, or the folder and the volumes, of the LUN settings in force. Nothing here writes to
+// the drive, so the folder compare and the volume checks read the letter's FAT once.
 int checkContent(COnStart_A& s, uint8_t letter) {
+    const plat::volume::KeptFats keptFats;
     if (!s.LunImage.empty()) return s.TestCompareImage(letter, s.LunImage, 2);
     if (!s.LunFolder.empty()) {
         if (int r = s.TestCompareFolder(letter, s.LunFolder)) return r;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/volume/fat_entries.h"
+#include "platform/volume/kept_fat.h"
 #include "platform/volume/volume.h"
 
 namespace plat::volume {
@@ -31,20 +32,22 @@ std::vector<std::string> components(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<FatView> FatView::open(std::shared_ptr<SectorSource> source) {
+std::unique_ptr<FatView> FatView::open(std::shared_ptr<SectorSource> source) { return open(std::move(source), nullptr); }
+
+std::unique_ptr<FatView> FatView::open(std::shared_ptr<SectorSource> source, KeptFat* kept) {
     if (!source) return nullptr;
     std::unique_ptr<FatView> view(new FatView);
     view->source_ = std::move(source);
     uint8_t first[512];
     if (!view->source_->read(0, 1, first)) return nullptr;
-    if (view->load(0)) return view;
+    if (view->load(0, kept)) return view;
     if (first[510] != 0x55 || first[511] != 0xAA) return nullptr;
     const uint32_t partitionStart = u32At(first + 446 + 8);
-    if (first[446 + 4] == 0 || partitionStart == 0 || !view->load(partitionStart)) return nullptr;
+    if (first[446 + 4] == 0 || partitionStart == 0 || !view->load(partitionStart, kept)) return nullptr;
     return view;
 }
 
-bool FatView::load(uint64_t volumeStart) {
+bool FatView::load(uint64_t volumeStart, KeptFat* kept) {
     uint8_t boot[512];
     if (!source_->read(volumeStart, 1, boot) || !looksLikeBootSector(boot)) return false;
     const uint32_t bytesPerSector = u16At(boot + 11);
@@ -85,10 +88,15 @@ bool FatView::load(uint64_t volumeStart) {
     const uint64_t fatBytesNeeded = (info_.totalClusters + 2) * info_.fatBits / 8 + 2;
     const uint32_t fatSectorsToRead = uint32_t((fatBytesNeeded + 511) / 512);
     if (fatSectorsToRead > uint64_t(fatSize) * scale) return false;
-    fat_.assign(size_t(fatSectorsToRead) * 512, 0);
-    if (!source_->read(fatStart_, fatSectorsToRead, fat_.data())) return false;
-
-    info_.freeClusters = countFreeClusters();
+    if (kept && kept->holds(volumeStart, boot, last)) {
+        fat_ = kept->fat;
+        info_.freeClusters = kept->freeClusters;
+    } else {
+        fat_.assign(size_t(fatSectorsToRead) * 512, 0);
+        if (!source_->read(fatStart_, fatSectorsToRead, fat_.data())) return false;
+        info_.freeClusters = countFreeClusters();
+        if (kept) kept->keep(volumeStart, boot, last, fat_, info_.freeClusters);
+    }
     if (auto root = directoryBytes(rootCluster_)) parseEntries(*root, &info_.label);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/storage/storage.h"
+#include "platform/volume/kept_fat.h"
 #include "platform/volume/root_files.h"
 #include "platform/volume/volume.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 class LetterStore : public SectorStore {
 public:
-    explicit LetterStore(std::unique_ptr<storage::Handle> handle) : handle_(std::move(handle)) {}
+    LetterStore(char letter, std::unique_ptr<storage::Handle> handle) : letter_(letter), handle_(std::move(handle)) {}
 
     bool start() {
         uint8_t cdb[10] = {0x25};
@@ -53,6 +54,7 @@ public:
     bool write(uint64_t sector, uint32_t count, const uint8_t* buffer) override {
         const uint32_t scale = blockLength_ / 512;
         if (sector % scale != 0 || count % scale != 0) return false;
+        KeptFats::forget(letter_);
         const uint32_t blocksPerCommand = storage::kMaxTransfer / blockLength_;
         for (uint64_t block = sector / scale, left = count / scale; left > 0;) {
             const uint32_t blocks = uint32_t(std::min<uint64_t>(blocksPerCommand, left));
@@ -76,6 +78,7 @@ private:
         return reply.transportError == 0 && reply.status == 0 && reply.transferred == blocks * blockLength_;
     }
 
+    char letter_;
     std::unique_ptr<storage::Handle> handle_;
     uint32_t blockLength_ = 512;
     std::vector<uint8_t> piece_;
@@ -94,7 +97,7 @@ std::shared_ptr<LetterStore> storeOf(char letter) {
     if (!storage::isLetter(letter)) return nullptr;
     auto handle = storage::backend().openLetter(letter);
     if (!handle) return nullptr;
-    auto store = std::make_shared<LetterStore>(std::move(handle));
+    auto store = std::make_shared<LetterStore>(letter, std::move(handle));
     if (!store->start()) return nullptr;
     return store;
 }
@@ -103,7 +106,7 @@ std::shared_ptr<LetterStore> storeOf(char letter) {
 
 std::unique_ptr<FatView> openLetter(char letter) {
     auto store = storeOf(letter);
-    return store ? FatView::open(store) : nullptr;
+    return store ? FatView::open(store, keptFatOf(letter)) : nullptr;
 }
 
 std::unique_ptr<RootFolderFiles> openRootFolderFiles(char letter) {

@@ -45,6 +45,7 @@ struct DirectoryEntry {
 
 class FatView;
 class RootFolderFiles;
+struct KeptFat;
 
 // A file of a view open for reading from its start.
 class FatFile {
@@ -71,6 +72,9 @@ public:
     // The volume at sector 0 of the source, or behind the MBR in partition 1; nullptr when
     // neither holds a FAT volume.
     static std::unique_ptr<FatView> open(std::shared_ptr<SectorSource> source);
+    // The same, taking the FAT from `kept` when the volume's boot sector and last sector are the
+    // ones read with it, and keeping the FAT it reads there otherwise.
+    static std::unique_ptr<FatView> open(std::shared_ptr<SectorSource> source, KeptFat* kept);
 
     const VolumeInfo& info() const { return info_; }
     // Folders and files by a path relative to the root ("" or "\" the root, "a\b.txt"); names
@@ -87,7 +91,7 @@ private:
     FatView() = default;
     // count consecutive clusters from first.
     bool readClusters(uint32_t first, uint32_t count, uint8_t* buffer);
-    bool load(uint64_t volumeStart);
+    bool load(uint64_t volumeStart, KeptFat* kept);
     uint64_t countFreeClusters() const;
     uint32_t nextCluster(uint32_t cluster) const;
     // How many clusters from first (a cluster of a chain) follow each other on the volume and in
@@ -114,6 +118,24 @@ private:
 // The same for a drive letter through the storage backend (READ CAPACITY and READ(10) on the
 // letter's handle). nullptr when the letter is absent or holds no FAT volume.
 std::unique_ptr<FatView> openLetter(char letter);
+
+// While one lives on a thread, the letter views that thread opens keep each letter's FAT: a later
+// view of the letter reads its capacity, first sectors, last sector and root directory from the
+// drive as any view does, and the FAT again only when the volume is not the one it was read
+// from. A write through a letter, or forget(), drops what is kept of it. One inside another
+// shares what the outer one keeps.
+class KeptFats {
+public:
+    KeptFats();
+    ~KeptFats();
+    KeptFats(const KeptFats&) = delete;
+    KeptFats& operator=(const KeptFats&) = delete;
+    // Drops what the thread keeps of the letter, when it keeps anything.
+    static void forget(char letter);
+
+private:
+    bool outermost_;
+};
 
 // "X:\..." paths: the Windows queries the system makes.
 std::optional<VolumeInfo> volumeInformation(char letter);

@@ -1,6 +1,6 @@
-// A storage backend with one letter whose sectors are an image file: answers READ CAPACITY(10)
-// and READ(10), as a drive would, in blocks of 512 bytes or of the length given (a CD-ROM's
-// 2048).
+// A storage backend with one letter whose sectors are an image file: answers READ CAPACITY(10),
+// READ(10) and WRITE(10), as a drive would, in blocks of 512 bytes or of the length given (a
+// CD-ROM's 2048), and counts the blocks read.
 #pragma once
 
 #include <fcntl.h>
@@ -21,15 +21,16 @@ public:
     std::optional<plat::storage::Identity> physicalIdentity(int) override { return std::nullopt; }
     std::unique_ptr<plat::storage::Handle> openLetter(char letter) override {
         if (letter != letter_) return nullptr;
-        return std::make_unique<ImageHandle>(image_, blockLength_);
+        return std::make_unique<ImageHandle>(image_, blockLength_, blocksRead_);
     }
     std::unique_ptr<plat::storage::Handle> openPhysical(int) override { return nullptr; }
+    uint64_t blocksRead() const { return blocksRead_; }
 
 private:
     class ImageHandle : public plat::storage::Handle {
     public:
-        ImageHandle(const std::string& image, uint32_t blockLength)
-            : fd_(::open(image.c_str(), O_RDONLY)), blockLength_(blockLength) {}
+        ImageHandle(const std::string& image, uint32_t blockLength, uint64_t& blocksRead)
+            : fd_(::open(image.c_str(), O_RDWR)), blockLength_(blockLength), blocksRead_(blocksRead) {}
         ~ImageHandle() override { ::close(fd_); }
         plat::storage::Reply execute(const plat::storage::Command& c) override {
             plat::storage::Reply reply;
@@ -44,12 +45,14 @@ private:
                 reply.transferred = 8;
                 return reply;
             }
-            if (c.cdb[0] != 0x28) {
+            if (c.cdb[0] != 0x28 && c.cdb[0] != 0x2A) {
                 reply.status = 2;
                 return reply;
             }
             const uint64_t lba = uint64_t(c.cdb[2]) << 24 | c.cdb[3] << 16 | c.cdb[4] << 8 | c.cdb[5];
-            const ssize_t got = ::pread(fd_, out, c.length, off_t(lba * blockLength_));
+            const off_t at = off_t(lba * blockLength_);
+            const ssize_t got = c.cdb[0] == 0x2A ? ::pwrite(fd_, out, c.length, at) : ::pread(fd_, out, c.length, at);
+            if (c.cdb[0] == 0x28) blocksRead_ += c.length / blockLength_;
             reply.transferred = got > 0 ? uint32_t(got) : 0;
             if (reply.transferred != c.length) reply.status = 2;
             return reply;
@@ -61,9 +64,11 @@ private:
     private:
         int fd_;
         uint32_t blockLength_;
+        uint64_t& blocksRead_;
     };
 
     char letter_;
     std::string image_;
     uint32_t blockLength_;
+    uint64_t blocksRead_ = 0;
 };

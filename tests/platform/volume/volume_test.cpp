@@ -10,6 +10,7 @@
 #include "media/fat_format.h"
 #include "media/image_disk.h"
 #include "media/low_level_copy.h"
+#include "platform/volume/root_files.h"
 #include "platform/volume/volume.h"
 #include "tests/media/support/image_tools.h"
 #include "tests/platform/volume/image_backend.h"
@@ -253,6 +254,76 @@ TEST_F(VolumeFixture, SeesWhatTheFormatterAndTheCopierWrote) {
         const uint64_t used = 1 + (12345 + clusterBytes - 1) / clusterBytes + 1;
         EXPECT_EQ(after->freeClusters, empty->freeClusters - used);
     }
+}
+
+
+// The views of a letter that one thread opens while it keeps FATs read the FAT once, and anew
+// where the volume is another or was written through the letter.
+class KeptFatsFixture : public VolumeFixture {
+protected:
+    ImageBackend* backend = nullptr;
+    void attachCounting() {
+        auto made = std::make_unique<ImageBackend>('G', image);
+        backend = made.get();
+        plat::storage::installBackend(std::move(made));
+    }
+    // Blocks read by the next volume query of G.
+    uint64_t blocksOfQuery(std::optional<plat::volume::VolumeInfo>& info) {
+        const uint64_t before = backend->blocksRead();
+        info = plat::volume::volumeInformation('G');
+        return backend->blocksRead() - before;
+    }
+    void format(const char* label) {
+        makeImage(image, 100000);
+        ASSERT_EQ(run(std::string("mkfs.fat -F 16 -s 2 -n ") + label + " " + quote(image)).status, 0);
+    }
+};
+
+TEST_F(KeptFatsFixture, LaterViewsOfALetterReadNoFatButWhatTheyReadAlwaysStandsOnTheDrive) {
+    format("KEPT");
+    writeFile(folder.file("a.txt"), std::string(5000, 'a'));
+    ASSERT_EQ(run("mcopy -i " + quote(image) + " " + quote(folder.file("a.txt")) + " ::/").status, 0);
+    attachCounting();
+    std::optional<plat::volume::VolumeInfo> fresh, first, later;
+    const uint64_t freshBlocks = blocksOfQuery(fresh);
+    ASSERT_TRUE(fresh);
+    const uint64_t fatBlocks = (fresh->totalClusters + 2) * 2 / 512;
+    {
+        const plat::volume::KeptFats kept;
+        EXPECT_EQ(blocksOfQuery(first), freshBlocks);
+        EXPECT_LE(blocksOfQuery(later), freshBlocks - fatBlocks);
+        ASSERT_TRUE(first && later);
+        EXPECT_EQ(later->freeClusters, fresh->freeClusters);
+        EXPECT_EQ(later->label, "KEPT");
+        auto file = plat::volume::readFile("G:\\A.TXT");
+        ASSERT_TRUE(file);
+        EXPECT_EQ(std::string(file->begin(), file->end()), std::string(5000, 'a'));
+
+        // Another volume on the drive: its own FAT, label and free count.
+        format("OTHER");
+        EXPECT_EQ(blocksOfQuery(later), freshBlocks);
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->label, "OTHER");
+        EXPECT_EQ(later->freeClusters, later->totalClusters);
+        EXPECT_FALSE(plat::volume::findEntry("G:\\A.TXT"));
+
+        // A file written through the letter changes the FAT behind the same boot sector.
+        auto files = plat::volume::openRootFolderFiles('G');
+        ASSERT_TRUE(files);
+        const std::vector<uint8_t> data(3000, 'b');
+        ASSERT_TRUE(files->writeFile("B.TXT", data.data(), data.size()));
+        blocksOfQuery(later);
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->freeClusters, later->totalClusters - 3);
+
+        // So does a tool beside the system, which a retry asks for by forgetting the letter.
+        ASSERT_EQ(run("mcopy -i " + quote(image) + " " + quote(folder.file("a.txt")) + " ::/").status, 0);
+        plat::volume::KeptFats::forget('g');
+        blocksOfQuery(later);
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->freeClusters, later->totalClusters - 8);
+    }
+    EXPECT_EQ(blocksOfQuery(later), freshBlocks);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "records/globals.h"
 #include "engine/sequencer/report_codes.h"
+#include "platform/storage/storage.h"
 #include "tests/integration/engine/support/produce.h"
 #include "tests/integration/engine/support/start_run.h"
 #include "tests/support/temp_folder.h"
@@ -99,6 +101,47 @@ TEST(QcStart, FailsEveryFactoryNewDriveWithAReportCode) {
     const auto lines = run.logLines();
     EXPECT_EQ(lines.size(), static_cast<size_t>(kDrives));
     for (const std::string& line : lines) EXPECT_NE(line.find("Status: Fail ("), std::string::npos) << line;
+}
+
+// Sector lba of the drive's first LUN, read past the command log's faults as a test reads it.
+std::vector<uint8_t> SectorOf(emu::Drive& drive, uint32_t lba) {
+    std::vector<uint8_t> sector(512);
+    const uint8_t cdb[10] = {0x28, 0, uint8_t(lba >> 24), uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba), 0, 0, 1, 0};
+    drive.execute(0, drive.plugId(), {cdb, 10, plat::storage::kDataIn, sector.data(), 512, 10});
+    return sector;
+}
+
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// The folder compare and the volume checks of a disk look at its volume through five views, and
+// read its FAT (every cluster's entry: the bulk of what a view reads) for the first of them only.
+TEST(QcStart, ReadsADisksFatOnceForTheFolderCompareAndTheVolumeChecks) {
+    txktest::TempFolder folder;
+    CopySamples(folder.path());
+    ASSERT_EQ(Produce(folder.path(), 1), 0);
+    StartRun run(folder.path(), 1);
+    uint32_t fat = 0;
+    run.beforePhase = [&](int) {
+        const uint32_t volume = Le32(SectorOf(run.drive(0), 0).data() + 454);
+        const std::vector<uint8_t> boot = SectorOf(run.drive(0), volume);
+        fat = volume + (uint32_t(boot[14]) | uint32_t(boot[15]) << 8);
+        run.drive(0).clearLog();
+    };
+    ASSERT_EQ(run.start("qc.ini").stop, "");
+    ASSERT_EQ(run.counters().Good, 1);
+    ASSERT_NE(fat, 0u);
+    const std::vector<emu::LogEntry> log = run.drive(0).log();
+    // READ CAPACITY: the first step, the read/write test's two (whose file writes read the FAT
+    // through views of their own), the five views and the file-system check.
+    constexpr int kFirstView = 4;
+    int capacities = 0, fatReads = 0;
+    for (const emu::LogEntry& e : log) {
+        if (e.cdb[0] == 0x25) ++capacities;
+        const uint32_t lba = Le32(std::vector<uint8_t>{e.cdb[5], e.cdb[4], e.cdb[3], e.cdb[2]}.data());
+        if (e.cdb[0] == 0x28 && lba == fat && capacities >= kFirstView) ++fatReads;
+    }
+    EXPECT_EQ(capacities, 9);
+    EXPECT_EQ(fatReads, 1);
 }
 
 }  // namespace
