@@ -1,6 +1,8 @@
 // Each program: the drives from the platform setting Devices, the window system from UI (FLTK, or
 // headless printing what the window shows), an operator script when one is set, then the main
 // window until the operator closes it.
+#include <malloc.h>
+
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -72,6 +74,14 @@ bool InstallUserInterface(bool& headless) {
     return true;
 }
 
+// Each drive's Start allocates and frees buffers of a megabyte and more (a FAT, a format's
+// tables, transfer pieces). Kept in the heap once freed, they serve the next drive; as fresh
+// mappings they would cost page faults, zeroing and unmapping every time.
+void KeepLargeBuffersInTheHeap() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 bool AsksForHelp(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
@@ -101,6 +111,7 @@ int ScriptedRunStatus(const hl::OperatorScript& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepLargeBuffersInTheHeap();
     if (AsksForHelp(argc, argv)) {
         PrintUsage(std::cout, argc > 0 ? argv[0] : "txk461mp");
         return 0;

@@ -112,7 +112,8 @@ private:
     uint32_t rootSectors_ = 0;
     uint64_t dataStart_ = 0;
     uint32_t rootCluster_ = 0;
-    std::vector<uint8_t> fat_;
+    // Shared with what a KeptFats keeps; only a RootFolderFiles' own view changes it.
+    std::shared_ptr<std::vector<uint8_t>> fat_;
 };
 
 // The same for a drive letter through the storage backend (READ CAPACITY and READ(10) on the
