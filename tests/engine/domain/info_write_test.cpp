@@ -74,10 +74,11 @@ protected:
     }
 
     int run(uint32_t mask, int headerResult = 0) {
-        return DevDoWriteInfo(slot(), letter(), record_, &lock_, 0, mask, [&](uint8_t, const uint8_t* block) {
-            headers_.push_back(bytesOf(block, proto::kPagePairWriteLength));
-            return headerResult;
-        });
+        return DevDoWriteInfo(slot(), letter(), record_, ParameterData.DomainLayout.Mode, &lock_, 0, mask,
+                              [&](uint8_t, const uint8_t* block) {
+                                  headers_.push_back(bytesOf(block, proto::kPagePairWriteLength));
+                                  return headerResult;
+                              });
     }
     std::vector<uint8_t> stored(const char* name) {
         const emu::DriveState state = drive().state();
