@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,35 +82,49 @@ TEST_F(DomainProduction, LayoutModeSevenWithoutImagesFormatsEachDomainWithItsOwn
 // Until the information write has succeeded a failure puts back the pages the run found; after
 // it the new pages stay.
 TEST_F(DomainProduction, AFailureBeforeTheInformationWriteRestoresThePagesFound) {
+    auto lockedWith = [](const char* password) {
+        return [password] {
+            ParameterData.LockPartition = 1;
+            std::memcpy(ParameterData.DefaultPassword, password, std::strlen(password));
+        };
+    };
     struct Case {
         const char* name;
         TDomainLayout layout;
-        const char* sourceImage;
-        std::string parameters;
+        std::function<void()> setting;
         std::optional<emu::Fault> fault;
         int reported;
         uint16_t error;
         bool restored;
     } cases[] = {
-        {"the build fails", modeThree(), "missing.img", "", {}, 0x1607, 3154, true},
-        {"the RSA proof fails", modeThree(), "", "",
+        {"the build fails", modeThree(), [] { ParameterData.SourceImage = "missing.img"; }, {}, 0x1607, 3154, true},
+        {"the RSA proof fails", modeThree(), {},
          [] {
              emu::Fault f = faultOn(emu::FaultKind::kFlipBits, kSecurity);
              f.subcode = proto::sec::kSessionDeviceAnswer;
              return f;
          }(),
          0x1A84, 3204, true},
-        {"the write protect is refused", modeSeven(), "", "[Configuration]\nRemovable Write Protect=0x101\n",
+        {"the hidden image is refused", modeThree(), [] { ParameterData.HiddenSource = "hidden.bin"; },
+         statusOn(kSecurity, proto::sec::kWriteSector), 0x00F7, 3149, false},
+        {"the private part's password is refused", modeEight(499968), {},
+         statusOn(kSecurity, proto::sec::kWritePassword), 0x00F8, 3210, false},
+        {"the private part's hint is refused", modeEight(499968), {}, statusOn(kSecurity, proto::sec::kWriteSector),
+         0x00F9, 3211, false},
+        {"the partition password is refused", modeThree(), lockedWith("7395"),
+         statusOn(kSecurity, proto::sec::kWritePassword), 0x00F9, 3210, false},
+        {"the changed password's hint is refused", modeThree(), lockedWith("1234"),
+         statusOn(kSecurity, proto::sec::kWriteSector), 0x00FA, 3211, false},
+        {"the write protect is refused", modeSeven(),
+         [this] { writeParameters("[Configuration]\nRemovable Write Protect=0x101\n"); },
          statusOn(kSecurity, proto::sec::kWrite25), 0x00FC, 3212, false},
-        {"the private part's password is refused", modeEight(499968), "", "", statusOn(kSecurity, proto::sec::kWritePassword),
-         0x00F8, 3210, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        ParameterData.SourceImage = c.sourceImage;
-        if (!c.parameters.empty()) writeParameters(c.parameters);
+        writeFile("hidden.bin", std::string(1500, 'H'));
+        if (c.setting) c.setting();
         if (c.fault) strike(*c.fault);
         const int result = run(c.layout);
         EXPECT_EQ(reported(result), c.reported);
@@ -117,6 +132,26 @@ TEST_F(DomainProduction, AFailureBeforeTheInformationWriteRestoresThePagesFound)
         EXPECT_EQ(restored(), c.restored);
         EXPECT_EQ(newPagesKept(), !c.restored);
     }
+}
+
+// After the information write: the hidden image in the security sectors from 16, and in layout
+// mode 7 the write protect of the public domain.
+TEST_F(DomainProduction, TheStepsAfterTheInformationWriteFinishTheDrive) {
+    ParameterData.HiddenSource = "hidden.bin";
+    const std::string hidden(1500, 'H');
+    writeFile("hidden.bin", hidden);
+    writeParameters("[Configuration]\nRemovable Write Protect=1\n");
+    ASSERT_EQ(run(modeSeven()), 0) << slot().ErrCode;
+    uint8_t sectors[1536];
+    ASSERT_EQ(NT_SecReadSectors(letter(), 16, 3, 0, sectors), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(sectors), hidden.size()), hidden);
+    EXPECT_EQ(CheckSecInfoFlag(letter(), 1), 0);
+    // The hidden area keeps a copy of the "INFO" page written.
+    THiddenSecurityData reader;
+    ASSERT_EQ(NT_ReadWrite(letter(), 19, 1, reader.SectorBuffer, 1, 1, 0), 0);
+    reader.DescrambleWithStoredSeed();
+    const std::vector<uint8_t> info = pagePair();
+    EXPECT_EQ(std::memcmp(reader.SectorBuffer, info.data(), 510), 0);
 }
 
 TEST_F(DomainProduction, TheHiddenDomainMustBeDomainZero) {
