@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/domain/mat_table.h"
+#include "engine/sequencer/sequencer_slot.h"
 #include "media/hidden_security_data.h"
 #include "media/media_slot.h"
 #include "platform/sync/sync.h"
@@ -48,6 +49,9 @@ public:
 
     // First steps and device pages.
     int TestInit();
+    // Layout mode 8: the public part's size for this drive; 0, or 9 [3201] when it leaves no
+    // private part in domain 1.
+    int FitPublicPart();
     int TestCheckFlash();
     int CheckFirmwareDate();
     int OrderLunLetters();
@@ -97,25 +101,29 @@ public:
     bool CheckMbr(uint8_t letter, const uint8_t* sector);
     int CheckBootSector(uint8_t letter, uint32_t volumeStart, uint8_t mode, uint8_t lockPartition);
 
+    // The state and steps shared with the first sequencer; the members below of the same names
+    // are this object's view of it.
+    CSequencerSlot Shared;
+
     uint8_t DebugFlag;  // non-zero: the configuration translation writes its debug file
     uint8_t Spare;
     std::string DebugText[3];
     uint32_t BlockCount;
     uint16_t BlockSize;
-    uint8_t PhysicalDriveFlag;
-    uint8_t SlotId;
-    uint8_t QcFlag;
-    TSlotData* Slot;
-    std::unique_ptr<CTextFileWriter> Writer;
-    uint8_t DriveLetter;
+    uint8_t& PhysicalDriveFlag{Shared.PhysicalDriveFlag};
+    uint8_t& SlotId{Shared.SlotId};
+    uint8_t& QcFlag{Shared.QcFlag};
+    TSlotData*& Slot{Shared.Slot};
+    std::unique_ptr<CTextFileWriter>& Writer{Shared.Writer};
+    uint8_t& DriveLetter{Shared.DriveLetter};
     uint8_t DeviceMode;
-    std::string LunFolder;
-    std::string LunImage;
-    std::string LunVolumeLabel;
-    uint8_t LunFileSystem;
-    uint32_t LunMinCapacity;
-    uint32_t LunMaxCapacity;
-    uint32_t LateBadBlockResult[2];
+    std::string& LunFolder{Shared.LunFolder};
+    std::string& LunImage{Shared.LunImage};
+    std::string& LunVolumeLabel{Shared.LunVolumeLabel};
+    uint8_t& LunFileSystem{Shared.LunFileSystem};
+    uint32_t& LunMinCapacity{Shared.LunMinCapacity};
+    uint32_t& LunMaxCapacity{Shared.LunMaxCapacity};
+    uint32_t (&LateBadBlockResult)[2]{Shared.LateBadBlockResult};
     TMatTable ConfigTable;
     THiddenSecurityData HiddenArea;
     // From the drive's "IF2R" page (the record in force).
@@ -127,22 +135,22 @@ public:
     uint32_t HiddenDomainSectors;
     uint8_t FileSystem1;
     uint8_t FileSystem2;
-    uint32_t MinCapacityLun0;
-    uint32_t MaxCapacityLun0;
-    uint32_t MinCapacityLun1;
-    uint32_t MaxCapacityLun1;
-    int32_t QcReadWriteTimes;
-    int32_t ClusterSize;
-    int32_t MbrOption;
-    int32_t ActivatePartition;
-    int32_t BsVolumeLabel;
-    uint8_t CheckLateBadBlock;
-    int32_t LateBadBlockLimit;
+    uint32_t& MinCapacityLun0{Shared.MinCapacityLun0};
+    uint32_t& MaxCapacityLun0{Shared.MaxCapacityLun0};
+    uint32_t& MinCapacityLun1{Shared.MinCapacityLun1};
+    uint32_t& MaxCapacityLun1{Shared.MaxCapacityLun1};
+    int32_t& QcReadWriteTimes{Shared.QcReadWriteTimes};
+    int32_t& ClusterSize{Shared.ClusterSize};
+    int32_t& MbrOption{Shared.MbrOption};
+    int32_t& ActivatePartition{Shared.ActivatePartition};
+    int32_t& BsVolumeLabel{Shared.BsVolumeLabel};
+    uint8_t& CheckLateBadBlock{Shared.CheckLateBadBlock};
+    int32_t& LateBadBlockLimit{Shared.LateBadBlockLimit};
     uint8_t SerialForm;
 
     // The logical block length of the drive under test divided by 512. Kept per slot: every
     // slot formats its own drive at the same time.
-    uint32_t SectorsPerBlock;
+    uint32_t& SectorsPerBlock{Shared.SectorsPerBlock};
     // This slot's partition start offsets and formatted volume start, handed to the formatter,
     // the copier and the writers.
     TMediaSlot Media;

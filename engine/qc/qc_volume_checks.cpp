@@ -123,10 +123,18 @@ int checkFileSystemType(COnStart_A& s, uint8_t letter, const std::string& fileSy
 }  // namespace
 
 int COnStart_A::CheckVolumes(uint8_t letter) {
-    if (CheckFreeSpace(letter, TargetMode) != 0) return 1;
+    return CSequencerSlot::CheckVolumes(
+        letter, {[this](uint8_t l) { return CheckFreeSpace(l, TargetMode); },
+                 [this](uint8_t l, uint32_t start) {
+                     return CheckBootSector(l, start, TargetMode, ParameterData.LockPartition);
+                 }});
+}
+
+int CSequencerSlot::CheckVolumes(uint8_t letter, const TVolumeChecks& checks) {
+    if (checks.FreeSpace(letter) != 0) return 1;
     uint32_t start = 0;
     if (ReadPartitionTable(letter, start) != 0) return 2;
-    if (CheckBootSector(letter, start, TargetMode, ParameterData.LockPartition) != 0) return 3;
+    if (checks.BootSector(letter, start) != 0) return 3;
     return 0;
 }
 
@@ -155,7 +163,7 @@ int COnStart_A::CheckFreeSpace(uint8_t letter, uint8_t) {
     return 0;
 }
 
-int COnStart_A::ReadPartitionTable(uint8_t letter, uint32_t& start) {
+int CSequencerSlot::ReadPartitionTable(uint8_t letter, uint32_t& start) {
     uint8_t sector[4096] = {};
     if (NT_ReadWrite(letter, start, 1, sector, 1, 0, 0) != 0) return FailWith(3125, 1);
     if (!CheckMbr(letter, sector)) return 2;
@@ -167,7 +175,7 @@ int COnStart_A::ReadPartitionTable(uint8_t letter, uint32_t& start) {
     return 0;
 }
 
-bool COnStart_A::CheckMbr(uint8_t, const uint8_t* sector) {
+bool CSequencerSlot::CheckMbr(uint8_t, const uint8_t* sector) {
     auto fail = [this](uint16_t code) {
         SetError(code);
         return false;
