@@ -303,16 +303,26 @@ inline constexpr uint32_t kSessionKeyLength = 16;
 
 // Offsets of the device configuration record ("IF2R", "IF2F"), device byte order (big-endian).
 namespace record {
+inline constexpr uint32_t kDomainCount = 8;          // entries per field below
+inline constexpr uint32_t kDomainKinds = 8;          // 8 bytes: kKind... or 0 without a domain
+inline constexpr uint32_t kLunNumbers = 16;          // 8 bytes: the LUN of each domain
 inline constexpr uint32_t kDomainSizes = 32;         // 8 x u32
+inline constexpr uint32_t kDomainStarts = 64;        // 8 x u32
 inline constexpr uint32_t kHiddenIndex = 114;        // 114-116: 0xFF without a hidden domain
 inline constexpr uint32_t kHiddenRequestSectors = 117;  // u16
 inline constexpr uint32_t kMarker = 119;
 inline constexpr uint32_t kNumberRetries = 120;      // u32
 inline constexpr uint32_t kSecurityFlags = 129;
+inline constexpr uint32_t kTakenLength = 132;        // what the device takes over of a record written
+inline constexpr uint32_t kDeviceSizes = 398;        // 8 x u32, filled by the device
+inline constexpr uint32_t kDeviceStarts = 430;       // 8 x u32, filled by the device
 inline constexpr uint32_t kTotalSectors = 462;       // u32
 inline constexpr uint32_t kUnitSectors = 468;        // u16
 inline constexpr uint32_t kSignature = 510;          // 88 00
 inline constexpr uint8_t kMarkerValue = 'd';
+inline constexpr uint8_t kKindHidden = 1;
+inline constexpr uint8_t kKindRemovable = 2;
+inline constexpr uint8_t kKindCdRom = 3;
 inline constexpr uint8_t kSignatureBytes[2] = {0x88, 0x00};
 }  // namespace record
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device/byte_order.h"
+#include "emulator/security_domain.h"
 
 namespace emu {
 namespace {
@@ -49,6 +50,7 @@ void Controller::plugIn() {
     }
     if (state.security.closeSlots()) stateChanged = true;
     session = DeviceSession{};
+    plug.domains = recordLuns(state);
     luns.clear();
     for (const LunLayout& layout : splitLuns(plug, flashSectors())) luns.push_back({layout});
 }
@@ -58,19 +60,21 @@ void Controller::resplit() {
     for (size_t i = 0; i < luns.size() && i < layouts.size(); ++i) luns[i].layout = layouts[i];
 }
 
-uint64_t Controller::flashSectors() const {
-    const Page* rd = state.page(proto::kPageRd);
-    if (!rd) return 0;
-    uint64_t blocks = little16(rd->data() + proto::rd::kBlocksPerCe);
-    uint64_t unit = little16(rd->data() + proto::rd::kUnitSectors);
-    uint8_t interleave = (*rd)[proto::rd::kInterleave];
-    uint64_t sectors = blocks * unit * (interleave == 0 || interleave == 0xFF ? 1 : interleave);
-    return std::min(sectors, image.sectors());
+uint64_t Controller::flashSectors() const { return std::min(state.formattedSectors(), image.sectors()); }
+
+Area Controller::visibleArea(uint8_t lun) const { return shownArea(luns[lun].layout); }
+
+Area Controller::shownArea(const LunLayout& l) const {
+    switch (l.guard) {
+    case LunGuard::kDiskPassword: return state.passwordState == proto::kPasswordOpen ? l.privateArea : l.area;
+    default: return l.area;
+    }
 }
 
-Area Controller::visibleArea(uint8_t lun) const {
-    const LunLayout& l = luns[lun].layout;
-    return l.secure && state.passwordState == proto::kPasswordOpen ? l.privateArea : l.area;
+std::vector<LunLayout> Controller::layoutsInForce() const {
+    PlugSettings inForce = plug;
+    inForce.domains = recordLuns(state);
+    return splitLuns(inForce, flashSectors());
 }
 
 void Controller::fail(const Request& r, Reply& reply, SenseCode code) {

@@ -54,6 +54,10 @@ public:
     uint64_t flashSectors() const;
     // The area a LUN shows now (the private area of a secure LUN while it is open).
     Area visibleArea(uint8_t lun) const;
+    Area shownArea(const LunLayout& layout) const;
+    // The LUNs the record in force gives now, over the mode and sizes of the plug: what the
+    // security area reports before the next plug makes them the drive's LUNs.
+    std::vector<LunLayout> layoutsInForce() const;
 
     // Answers: good, check condition with sense, or data in.
     void fail(const Request& r, Reply& reply, SenseCode code);

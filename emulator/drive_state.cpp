@@ -8,60 +8,22 @@
 #include <sstream>
 
 #include "device/byte_order.h"
+#include "emulator/hex_text.h"
 
 namespace emu {
 namespace {
 
-const char kHexDigits[] = "0123456789abcdef";
-
-template <size_t N>
-std::string toHex(const std::array<uint8_t, N>& bytes) {
-    std::string text;
-    text.reserve(2 * N);
-    for (uint8_t b : bytes) {
-        text += kHexDigits[b >> 4];
-        text += kHexDigits[b & 15];
-    }
-    return text;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-template <size_t N>
-bool fromHex(const std::string& text, std::array<uint8_t, N>& bytes) {
-    if (text.size() != 2 * N) return false;
-    for (size_t i = 0; i < N; ++i) {
-        int high = hexValue(text[2 * i]), low = hexValue(text[2 * i + 1]);
-        if (high < 0 || low < 0) return false;
-        bytes[i] = static_cast<uint8_t>(high << 4 | low);
-    }
-    return true;
-}
-
 // The password may hold blanks; it is kept as hexadecimal too.
 std::string textToHex(const std::string& text) {
-    std::string hex;
-    for (unsigned char c : text) {
-        hex += kHexDigits[c >> 4];
-        hex += kHexDigits[c & 15];
-    }
-    return hex.empty() ? "-" : hex;
+    return text.empty() ? "-" : hexOf(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 bool hexToText(const std::string& hex, std::string& text) {
     text.clear();
     if (hex == "-") return true;
     if (hex.size() % 2 || hex.size() > 2 * proto::kPasswordMaxLength) return false;
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        int high = hexValue(hex[i]), low = hexValue(hex[i + 1]);
-        if (high < 0 || low < 0) return false;
-        text += static_cast<char>(high << 4 | low);
-    }
-    return true;
+    text.resize(hex.size() / 2);
+    return bytesOf(hex, reinterpret_cast<uint8_t*>(text.data()), text.size());
 }
 
 bool readField(DriveState& s, const std::string& key, std::istringstream& in) {
@@ -74,13 +36,13 @@ bool readField(DriveState& s, const std::string& key, std::istringstream& in) {
         std::string name;
         Page page{};
         in >> name >> value;
-        if (!fromHex(value, page)) return false;
+        if (!bytesOf(value, page)) return false;
         s.pages[name] = page;
         return true;
     }
-    if (key == "infoblock") return in >> value && fromHex(value, s.infoBlock);
-    if (key == "flashid") return in >> value && fromHex(value, s.flashId);
-    if (key == "inquirysignature") return in >> value && fromHex(value, s.inquirySignature);
+    if (key == "infoblock") return in >> value && bytesOf(value, s.infoBlock);
+    if (key == "flashid") return in >> value && bytesOf(value, s.flashId);
+    if (key == "inquirysignature") return in >> value && bytesOf(value, s.inquirySignature);
     if (key == "password") return in >> value && hexToText(value, s.password);
     if (key.rfind("sec", 0) == 0) return readSecurityField(s.security, key, in);
     unsigned long number = 0;
@@ -109,10 +71,19 @@ uint64_t DriveState::physicalSectors() const {
     return static_cast<uint64_t>(physicalBlocks) * unit * chipEnables;
 }
 
+uint64_t DriveState::formattedSectors() const {
+    const Page* rd = page(proto::kPageRd);
+    if (!rd) return 0;
+    uint64_t blocks = little16(rd->data() + proto::rd::kBlocksPerCe);
+    uint64_t unit = little16(rd->data() + proto::rd::kUnitSectors);
+    uint8_t interleave = (*rd)[proto::rd::kInterleave];
+    return blocks * unit * (interleave == 0 || interleave == 0xFF ? 1 : interleave);
+}
+
 std::string serialize(const DriveState& s) {
     std::ostringstream out;
-    out << "infoblock " << toHex(s.infoBlock) << "\n";
-    out << "flashid " << toHex(s.flashId) << "\n";
+    out << "infoblock " << hexOf(s.infoBlock) << "\n";
+    out << "flashid " << hexOf(s.flashId) << "\n";
     out << "chipenables " << unsigned(s.chipEnables) << "\n";
     out << "blocks " << s.physicalBlocks << "\n";
     out << "passwordstate " << unsigned(s.passwordState) << "\n";
@@ -121,9 +92,9 @@ std::string serialize(const DriveState& s) {
     out << "writeprotect " << int(s.writeProtect) << "\n";
     out << "led " << int(s.ledOn) << "\n";
     out << "statuscode " << unsigned(s.statusCodeByte) << "\n";
-    out << "inquirysignature " << toHex(s.inquirySignature) << "\n";
+    out << "inquirysignature " << hexOf(s.inquirySignature) << "\n";
     out << serializeIsp(s.isp);
-    for (const auto& [name, page] : s.pages) out << "page " << name << " " << toHex(page) << "\n";
+    for (const auto& [name, page] : s.pages) out << "page " << name << " " << hexOf(page) << "\n";
     out << serializeSecurity(s.security);
     return out.str();
 }

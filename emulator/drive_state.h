@@ -41,6 +41,9 @@ struct DriveState {
 
     const Page* page(const std::string& name) const;
     uint64_t physicalSectors() const;
+    // The flash the last preformat left, from the "RD" page (blocks per chip enable x unit x
+    // interleave); 0 without the page.
+    uint64_t formattedSectors() const;
 };
 
 // Text form: one "key value" line each; byte strings in hexadecimal.

@@ -4,30 +4,12 @@
 #include <cstdio>
 #include <sstream>
 
+#include "emulator/hex_text.h"
+
 namespace emu {
 namespace {
 
 constexpr const char* kPrefix = "isp.";
-
-std::string hexOf(const uint8_t* bytes, size_t count) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
-
-bool bytesOf(const std::string& hex, uint8_t* bytes, size_t count) {
-    if (hex.size() != 2 * count) return false;
-    for (size_t i = 0; i < count; ++i) {
-        unsigned value = 0;
-        if (std::sscanf(hex.c_str() + 2 * i, "%2x", &value) != 1) return false;
-        bytes[i] = static_cast<uint8_t>(value);
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -20,13 +20,30 @@ Split split(const PlugSettings& plug, uint64_t flash, bool cdRomFirst) {
     return {{0, first}, {first, usable - first}};
 }
 
-LunLayout lun(LunKind kind, Area area) { return {kind, area, {}, false}; }
+LunLayout lun(LunKind kind, Area area) { return {kind, area, {}, LunGuard::kNone}; }
+
+// Each domain as a LUN over its area on the flash; a CD-ROM shows whole 2048-byte blocks.
+std::vector<LunLayout> domainLuns(const PlugSettings& plug, uint64_t flash) {
+    std::vector<LunLayout> luns;
+    for (const DomainLun& domain : plug.domains) {
+        Area area = clipped(domain.area, flash);
+        if (domain.kind == LunKind::kCdRom) area.sectors -= area.sectors % 4;
+        luns.push_back(lun(domain.kind, area));
+    }
+    return luns;
+}
 
 }  // namespace
+
+Area clipped(Area area, uint64_t flash) {
+    const uint64_t start = std::min(area.start, flash);
+    return {start, std::min(area.sectors, flash - start)};
+}
 
 uint32_t blockLength(LunKind kind) { return kind == LunKind::kCdRom ? 2048 : 512; }
 
 std::vector<LunLayout> splitLuns(const PlugSettings& plug, uint64_t flash) {
+    if (!plug.domains.empty()) return domainLuns(plug, flash);
     switch (plug.mode) {
     case 0x04:
     case 0x0A: {
@@ -51,7 +68,7 @@ std::vector<LunLayout> splitLuns(const PlugSettings& plug, uint64_t flash) {
     case 0x08:
     case 0x1A: {
         Split s = split(plug, flash, false);
-        return {{LunKind::kRemovable, s.first, s.second, true}};
+        return {{LunKind::kRemovable, s.first, s.second, LunGuard::kDiskPassword}};
     }
     default: {
         uint64_t usable = flash > plug.hiddenSize ? flash - plug.hiddenSize : 0;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "emulator/commands.h"
+#include "emulator/security_domain.h"
 
 namespace emu {
 namespace {
@@ -53,8 +54,9 @@ void readPage(Controller& c, const Request& r, Reply& reply) {
     Controller::sendIn(r, reply, page.data(), proto::kPageReadLength);
 }
 
-// 01 writes "INFO", 02 "INFO" and "IF2F" from 1024 bytes, 03 the temporary block that a
-// preformat with the temporary-block bit takes as its new "INFO" page.
+// 01 writes "INFO", 02 "INFO" and "IF2F" from 1024 bytes (a domain drive puts the record of the
+// second half in force at once), 03 the temporary block that a preformat with the
+// temporary-block bit takes as its new "INFO" page.
 void writePage(Controller& c, const Request& r, Reply& reply) {
     switch (r.cdb[2]) {
     case proto::kWriteInfoPage:
@@ -64,6 +66,7 @@ void writePage(Controller& c, const Request& r, Reply& reply) {
         if (!takeOut(c, r, reply, proto::kPagePairWriteLength)) return;
         store(c, proto::kPageInfo, r.data);
         store(c, proto::kPageIf2f, r.data + proto::kPageWriteLength);
+        if (isDomainDrive(c.state)) takeRecord(c.state, r.data + proto::kPageWriteLength);
         return;
     case proto::kWriteTempInfoBlock:
         if (takeOut(c, r, reply, proto::kPageWriteLength)) store(c, kTempBlockName, r.data);

@@ -64,16 +64,18 @@ void openSlot(Controller& c, const Request& r, Reply& reply) {
     c.stateChanged = true;
 }
 
+// The LUNs of the record in force, as the drive will show them from the next plug.
 void readInfo(Controller& c, const Request& r, Reply& reply) {
     uint8_t info[sec::kInfoLength] = {};
-    const size_t count = std::min<size_t>(c.luns.size(), (sec::kInfoLength - 1) / sec::kInfoEntryLength);
+    const std::vector<LunLayout> luns = c.layoutsInForce();
+    const size_t count = std::min<size_t>(luns.size(), (sec::kInfoLength - 1) / sec::kInfoEntryLength);
     info[sec::kInfoLunCount] = static_cast<uint8_t>(count);
     for (size_t lun = 0; lun < count; ++lun) {
         uint8_t* entry = info + sec::kInfoFirstEntry + lun * sec::kInfoEntryLength;
-        bool cd = c.luns[lun].layout.kind == LunKind::kCdRom;
+        bool cd = luns[lun].kind == LunKind::kCdRom;
         entry[sec::kInfoEntryKind] = cd ? sec::kInfoKindCdRom : sec::kInfoKindRemovable;
         if (c.state.security.lunWriteProtect >> lun & 1) entry[sec::kInfoEntryFlags] = sec::kInfoWriteProtectBit;
-        putLittle32(entry + sec::kInfoEntrySize, static_cast<uint32_t>(c.visibleArea(static_cast<uint8_t>(lun)).sectors));
+        putLittle32(entry + sec::kInfoEntrySize, static_cast<uint32_t>(c.shownArea(luns[lun]).sectors));
     }
     Controller::sendIn(r, reply, info, sizeof info);
 }

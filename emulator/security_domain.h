@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "emulator/drive_state.h"
+#include "emulator/layout.h"
 
 namespace emu {
 
@@ -16,9 +18,17 @@ inline constexpr uint32_t kSecuritySectorBase = 32;
 void makeDomainDrive(DriveState& state);
 bool isDomainDrive(const DriveState& state);
 
+// Puts the record of an information write (device byte order) in force: "IF2R" holds its first
+// bytes the device takes over and the fields the device fills in.
+void takeRecord(DriveState& state, const uint8_t* written);
+
 // Fields of the record in force (0 when the drive has none).
 uint16_t hiddenRequestSectors(const DriveState& state);
 uint32_t recordRetries(const DriveState& state);
 uint32_t recordDomainSize(const DriveState& state, int domain);
+
+// The domains of the record in force that are LUNs (removable and CD-ROM), by LUN number; none
+// for a drive of another family or a record without such domains.
+std::vector<DomainLun> recordLuns(const DriveState& state);
 
 }  // namespace emu

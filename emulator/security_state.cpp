@@ -1,30 +1,9 @@
 #include "emulator/security_state.h"
 
+#include "emulator/hex_text.h"
+
 namespace emu {
 namespace {
-
-const char kHexDigits[] = "0123456789abcdef";
-
-template <size_t N>
-std::string hexOf(const std::array<uint8_t, N>& bytes) {
-    std::string text;
-    for (uint8_t b : bytes) {
-        text += kHexDigits[b >> 4];
-        text += kHexDigits[b & 15];
-    }
-    return text;
-}
-
-template <size_t N>
-bool bytesOf(const std::string& text, std::array<uint8_t, N>& bytes) {
-    if (text.size() != 2 * N) return false;
-    for (size_t i = 0; i < N; ++i) {
-        unsigned value = 0;
-        if (std::sscanf(text.c_str() + 2 * i, "%2x", &value) != 1) return false;
-        bytes[i] = static_cast<uint8_t>(value);
-    }
-    return true;
-}
 
 bool used(const SecuritySlot& s) {
     return s.value != 0 || s.open || s.password != decltype(s.password){} || s.key != decltype(s.key){};

@@ -51,6 +51,54 @@ TEST_F(Persistence, StateIsSavedInPlaceAndAShorterOneLeavesNoTail) {
     EXPECT_EQ(drive->state().password, "short");
 }
 
+// Every byte string of the state file (pages, password, security block, ISP block) comes back
+// byte for byte, all 256 byte values included.
+TEST_F(Persistence, ByteStringsOfEveryBlockComeBackAsTheyWere) {
+    emu::DriveState before;
+    drive->adjust([&](emu::DriveState& s) {
+        for (int i = 0; i < 256; ++i) s.pages["INFO"][i] = static_cast<uint8_t>(i);
+        s.password = "a b\xff";
+        s.security.slots[3].value = 77;
+        for (size_t i = 0; i < 16; ++i) s.security.slots[3].password[i] = static_cast<uint8_t>(0xF0 + i);
+        s.security.slots[3].key[15] = 0xAB;
+        s.security.sectorKeys[9] = emu::SectorKey{{0x00, 0x7F, 0x80, 0xFF, 1, 2, 3}, true};
+        s.isp.idBlockFlags = {0xC3, 0x3C};
+        before = s;
+    });
+    drive.reset();
+    drive = emu::Drive::open(folder.path(), 0);
+    ASSERT_TRUE(drive);
+    const emu::DriveState after = drive->state();
+    EXPECT_EQ(after.pages.at("INFO"), before.pages.at("INFO"));
+    EXPECT_EQ(after.password, before.password);
+    EXPECT_EQ(after.security.slots[3].value, 77u);
+    EXPECT_EQ(after.security.slots[3].password, before.security.slots[3].password);
+    EXPECT_EQ(after.security.slots[3].key, before.security.slots[3].key);
+    EXPECT_EQ(after.security.sectorKeys.at(9).key, before.security.sectorKeys.at(9).key);
+    EXPECT_TRUE(after.security.sectorKeys.at(9).armed);
+    EXPECT_EQ(after.isp.idBlockFlags, before.isp.idBlockFlags);
+}
+
+// A byte string with a digit that is not hexadecimal, or of the wrong length, makes the state
+// unreadable whatever block it belongs to.
+TEST(StateText, MalformedByteStringsAreRefused) {
+    const std::string zeros32(32, '0');
+    const std::string zeros14(14, '0');
+    const struct {
+        const char* name;
+        std::string line;
+    } cases[] = {
+        {"flash id with a blank", "flashid 00 0000000000000000"},
+        {"flash id too short", "flashid 0000"},
+        {"password not hex", "password 6g"},
+        {"slot password not hex", "secslot 1 0 0 " + std::string(31, '0') + "g " + zeros32},
+        {"sector key too long", "secsectorkey 4 1 " + zeros14 + "00"},
+        {"ISP flags not hex", "isp.idblockflags 0x00"},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(emu::deserialize(c.line + "\n")) << c.name;
+    EXPECT_TRUE(emu::deserialize("flashid ECd351955800000000\npassword 61ff\n")) << "either case";
+}
+
 TEST(FarmTest, FreshFolderGetsFactoryNewDrivesWithTheirOwnSerials) {
     TempFolder folder;
     emu::Farm farm(folder.file("drives"), 3);
