@@ -14,7 +14,7 @@
 #include "device/sector_io.h"
 #include "device/standard_commands.h"
 #include "engine/domain/on_start.h"
-#include "engine/qc/free_space.h"
+#include "engine/qc/volume_queries.h"
 #include "media/fat_layout.h"
 #include "media/image_compare.h"
 #include "platform/volume/volume.h"
@@ -58,20 +58,14 @@ uint32_t formattedClusterSize(const uint8_t* boot, uint32_t requested, uint32_t 
     return layout.SectorsPerCluster;
 }
 
-// The expected label, as far as a FAT label holds it, against the one found in the root
-// directory (lock-partition drives) or by the volume query, both without blanks at either end.
+// The label found in the root directory (lock-partition drives) or by the volume query, without
+// blanks at either end, against the expected one as far as a FAT label holds it (its blanks at
+// the end are a FAT label's padding).
 int checkVolumeLabel(COnStart& s, uint8_t letter, const uint8_t* root, uint8_t lockPartition) {
     std::string found;
-    if (lockPartition == 1) {
-        char label[kLabelLength + 1] = {};
-        if (GetRootDirVolumeLabel(root, label) != 0) return s.FailWith(3122, 10);
-        found = label;
-    } else {
-        const auto info = plat::volume::volumeInformation(static_cast<char>(letter));
-        if (!info) return s.FailWith(3122, 11);
-        found = info->label;
-    }
-    return trimmed(found) == trimmed(s.LunVolumeLabel.substr(0, kLabelLength)) ? 0 : s.FailWith(3123, 11);
+    if (int r = ReadVolumeLabel(letter, root, lockPartition, found)) return s.FailWith(3122, r);
+    const std::string expected = s.LunVolumeLabel.substr(0, kLabelLength);
+    return trimmed(found) == expected.substr(0, expected.find_last_not_of(' ') + 1) ? 0 : s.FailWith(3123, 11);
 }
 
 // A volume behind an MBR with a label must have room for its label entry among the first root

@@ -14,7 +14,7 @@
 #include "device/protocol.h"
 #include "device/sector_io.h"
 #include "device/standard_commands.h"
-#include "engine/qc/free_space.h"
+#include "engine/qc/volume_queries.h"
 #include "engine/sequencer/cluster_size.h"
 #include "engine/sequencer/on_start_a.h"
 #include "media/fat_layout.h"
@@ -89,15 +89,7 @@ std::string trimTrailingBlanks(std::string text) {
 // the whole expected label, as far as a FAT label holds it.
 int checkVolumeLabel(COnStart_A& s, uint8_t letter, const uint8_t* root, uint8_t lockPartition) {
     std::string found;
-    if (lockPartition == 1) {
-        char label[kLabelLength + 1] = {};
-        if (GetRootDirVolumeLabel(root, label) != 0) return s.FailWith(3122, 10);
-        found = label;
-    } else {
-        const auto info = plat::volume::volumeInformation(static_cast<char>(letter));
-        if (!info) return s.FailWith(3122, 11);
-        found = info->label;
-    }
+    if (int r = ReadVolumeLabel(letter, root, lockPartition, found)) return s.FailWith(3122, r);
     const std::string expected = trimTrailingBlanks(s.LunVolumeLabel.substr(0, kLabelLength));
     plat::debugOut("CHECK FS=%s,%s", expected.c_str(), found.c_str());
     return trimTrailingBlanks(found) == expected ? 0 : s.FailWith(3123, 11);
@@ -165,6 +157,19 @@ int COnStart_A::CheckFreeSpace(uint8_t letter, uint8_t) {
     const int result = CheckVolumeFreeSpace(letter, LunFolder.empty(), LunMinCapacity, LunMaxCapacity, &code);
     SetError(code);
     return result;
+}
+
+int ReadVolumeLabel(uint8_t letter, const uint8_t* root, uint8_t lockPartition, std::string& label) {
+    if (lockPartition == 1) {
+        char text[kLabelLength + 1] = {};
+        if (GetRootDirVolumeLabel(root, text) != 0) return 10;
+        label = text;
+        return 0;
+    }
+    const auto info = plat::volume::volumeInformation(static_cast<char>(letter));
+    if (!info) return 11;
+    label = info->label;
+    return 0;
 }
 
 int COnStart_A::ReadPartitionTable(uint8_t letter, uint32_t& start) {
