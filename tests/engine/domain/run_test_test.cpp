@@ -10,6 +10,7 @@
 
 #include "device/byte_order.h"
 #include "engine/domain/on_start.h"
+#include "engine/preformat/preformat.h"
 #include "engine/sequencer/report_codes.h"
 #include "tests/engine/domain/domain_slot.h"
 
@@ -73,6 +74,14 @@ TEST_F(DomainRun, AFailingFirstStepIsReportedUnderItsTestItem) {
         TearDown();
     }
     SetUp();
+}
+
+TEST_F(DomainRun, ADriveWhosePreformatFailedInThisStartIsNotBuilt) {
+    RecordPreformatResult(0, 0x1005, 3300);
+    EXPECT_EQ(run(0), 0x3005);
+    EXPECT_EQ(slot().ErrCode, 3300);
+    EXPECT_NE(run(1) >> 8, TEST_ITEM_PREFORMAT) << "QC runs do not look at it";
+    RecordPreformatResult(0, 0, 0);
 }
 
 TEST_F(DomainRun, BothLocksAreNeeded) {
