@@ -1,19 +1,10 @@
 // The test entry of a domain drive: the first step, the flash check, then the production or QC
 // sequence and the late-bad-block check; the report always follows.
-#include <cstdio>
-
 #include "engine/domain/on_start.h"
-#include "platform/sys/debug.h"
 #include "records/globals.h"
 
 int COnStart::OnStart(plat::RecursiveLock* serialLock, plat::RecursiveLock* keyLock) {
-    plat::debugOut("------ COnStart::OnStart ----------");
-    const int result = RunTest(serialLock, keyLock);
-    char line[96];
-    std::snprintf(line, sizeof line, "------ (%c:0x%x) COnStart::OnStart-> END-----", DriveLetter, result);
-    DebugText[2] = line;
-    plat::debugOut("%s", line);
-    return result;
+    return Shared.OnStart("COnStart", [&] { return RunTest(serialLock, keyLock); }, DebugText[2]);
 }
 
 int COnStart::RunTest(plat::RecursiveLock* serialLock, plat::RecursiveLock* keyLock) {

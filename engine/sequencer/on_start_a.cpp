@@ -31,11 +31,15 @@ void COnStart_A::InitMembers() {
 }
 
 int COnStart_A::OnStart(plat::RecursiveLock* serialLock, plat::RecursiveLock* spareLock) {
-    plat::debugOut("------ COnStart_A::OnStart ----------");
-    int result = RunTest(serialLock, spareLock);
+    return CSequencerSlot::OnStart("COnStart_A", [&] { return RunTest(serialLock, spareLock); }, DebugText[0]);
+}
+
+int CSequencerSlot::OnStart(const char* name, const std::function<int()>& runTest, std::string& endLine) {
+    plat::debugOut("------ %s::OnStart ----------", name);
+    int result = runTest();
     char line[96];
-    std::snprintf(line, sizeof line, "------ (%c:0x%x) COnStart_A::OnStart-> END-----", DriveLetter, result);
-    DebugText[0] = line;
+    std::snprintf(line, sizeof line, "------ (%c:0x%x) %s::OnStart-> END-----", DriveLetter, result, name);
+    endLine = line;
     plat::debugOut("%s", line);
     return result;
 }

@@ -78,6 +78,9 @@ public:
     void Report();
     int LockTest(uint8_t expectLocked);
 
+    // The test entry of the sequencer of that name: runs runTest between its debug lines;
+    // endLine := the line that ends it.
+    int OnStart(const char* name, const std::function<int()>& runTest, std::string& endLine);
     // The preformat entry: runs runPreformat, records and reports its outcome; endLine := the
     // debug line that ends it.
     int OnPrefomat(const std::function<int()>& runPreformat, std::string& endLine);
