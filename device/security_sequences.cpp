@@ -14,6 +14,8 @@ namespace {
 namespace sec = proto::sec;
 
 constexpr uint32_t kSlotOpenPauseMs = 200;
+constexpr size_t kPasswordHintLength = 8;
+constexpr size_t kCustomerKeyLength = 4;
 constexpr uint32_t kSectorNumbers = 0x10000;
 constexpr uint32_t kLunOneFlags = sec::kInfoFirstEntry + sec::kInfoEntryLength + sec::kInfoEntryFlags;
 
@@ -126,6 +128,23 @@ int WriteVerifySecSector(uint8_t letter, uint16_t sector, const uint8_t* buffer)
 }
 
 std::string DefaultSecurePassword() { return plat::setting("DefaultSecurePassword", "7395"); }
+
+std::string PasswordHint() { return plat::setting("PasswordHint", "WQLB7395").substr(0, kPasswordHintLength); }
+
+std::array<uint8_t, 16> PasswordReference() {
+    const std::string text = plat::setting("PasswordReference", DefaultSecurePassword());
+    std::array<uint8_t, 16> value{};
+    std::memcpy(value.data(), text.data(), std::min(text.size(), value.size()));
+    return value;
+}
+
+std::optional<std::array<uint8_t, 7>> CustomerKey() {
+    const std::string text = plat::setting("CustomerKey", "");
+    if (text.size() != kCustomerKeyLength) return std::nullopt;
+    std::array<uint8_t, 7> key{};
+    std::memcpy(key.data(), text.data(), text.size());
+    return key;
+}
 
 int SetDefaultSecPassword(uint8_t letter) {
     if (NT_SecWrite26(letter, 0, 4) != 0) return 1;

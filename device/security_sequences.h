@@ -2,7 +2,9 @@
 // read-back, a verified security-sector write and the default password of slot 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // A run of count security sectors from first must not cross sector 0xFFFF (the CDB holds 16
@@ -34,3 +36,13 @@ int SetDefaultSecPassword(uint8_t letter);
 
 // The default password of the secure area (4 characters): setting DefaultSecurePassword.
 std::string DefaultSecurePassword();
+// The password hint stored beside the default password (at most 8 characters): setting
+// PasswordHint.
+std::string PasswordHint();
+// The value a parameter file's password is compared with (16 bytes, the text zero-padded):
+// setting PasswordReference, by default the default password. A password that differs gets its
+// hint record.
+std::array<uint8_t, 16> PasswordReference();
+// The key of the customer's keyed security sectors: the 4 characters of setting CustomerKey and
+// three zero bytes. None when the setting is not 4 characters (it has no default).
+std::optional<std::array<uint8_t, 7>> CustomerKey();

@@ -1,5 +1,7 @@
 #include "engine/domain/change_domain.h"
 
+#include "engine/domain/info_write.h"
+#include "engine/domain/on_start.h"
 #include "engine/domain/step_failure.h"
 #include "engine/sequencer/on_start_a.h"
 #include "platform/sys/debug.h"
@@ -64,4 +66,13 @@ int TestDevGetChangeDomainLarge(TSlotData& slot, const TDomainDevice& device, ui
     if (writeInfo(record) != 0) return 4;
     *capacity = c;
     return 0;
+}
+
+int COnStart::TestDevGetChangeDomainLarge(uint8_t letter, uint8_t kindA, uint8_t kindB, uint32_t sizeB,
+                                          uint32_t* capacity) {
+    const TDomainDevice device{DeviceCapacity, UnitSectors, ConfigSignature, DebugFlag};
+    // The temporary record goes with the default page and fresh timing, and draws no serial number.
+    return ::TestDevGetChangeDomainLarge(*Slot, device, kindA, kindB, sizeB, capacity, [&](const TMatTable& record) {
+        return DevDoWriteInfo(letter, record, nullptr, std::string(), kInfoTiming);
+    });
 }

@@ -6,6 +6,7 @@
 #include "device/info_pages.h"
 #include "device/protocol.h"
 #include "device/vendor_queries.h"
+#include "engine/domain/on_start.h"
 #include "engine/domain/step_failure.h"
 
 int UpdateInfoTiming(TSlotData& slot, uint8_t* page, uint8_t letter, const std::string& parameterPath) {
@@ -40,4 +41,8 @@ int UpdateInfoTiming(TSlotData& slot, uint8_t* page, uint8_t letter, const std::
     if (result != 0) return 7;
     std::memcpy(page, local, sizeof local);
     return 0;
+}
+
+int COnStart::UpdateInfoTiming(uint8_t* page, uint8_t letter, const std::string& path, const std::string&) {
+    return ::UpdateInfoTiming(*Slot, page, letter, path);
 }

@@ -8,6 +8,7 @@
 #include "device/standard_commands.h"
 #include "engine/domain/default_info_page.h"
 #include "engine/domain/info_timing.h"
+#include "engine/domain/on_start.h"
 #include "engine/domain/step_failure.h"
 #include "engine/sequencer/customer_info.h"
 #include "engine/serial_number/serial_number.h"
@@ -20,9 +21,9 @@ namespace {
 constexpr uint32_t kReadBackLength = 1056;
 constexpr uint32_t kRecordInForceLength = 132;  // what the device takes over of the record written
 
-void startBlock(uint8_t* block, const TMatTable& record) {
+void startBlock(uint8_t* block, const TMatTable& record, uint8_t mode) {
     std::memcpy(block, DefaultDomainInfoPage.data(), DefaultDomainInfoPage.size());
-    block[proto::info::kMode] = ParameterData.DomainLayout.Mode;
+    block[proto::info::kMode] = mode;
     block[143] = 1;
     block[142] = 4;
     block[141] = BuildInfo.VersionPatch;
@@ -51,12 +52,12 @@ int readBack(TSlotData& slot, uint8_t letter, const uint8_t* block) {
 
 }  // namespace
 
-int DevDoWriteInfo(TSlotData& slot, uint8_t letter, const TMatTable& record, plat::RecursiveLock* serialLock,
-                   uint8_t serialForm, uint32_t mask, const HiddenHeaderWrite& writeHiddenHeader) {
+int DevDoWriteInfo(TSlotData& slot, uint8_t letter, const TMatTable& record, uint8_t mode,
+                   plat::RecursiveLock* serialLock, uint8_t serialForm, uint32_t mask,
+                   const HiddenHeaderWrite& writeHiddenHeader) {
     plat::debugOut("COnStart::DevDoWriteInfo");
     uint8_t block[proto::kPagePairWriteLength] = {};
-    startBlock(block, record);
-    const uint8_t mode = ParameterData.DomainLayout.Mode;
+    startBlock(block, record, mode);
 
     if ((mask & kInfoTiming) && UpdateInfoTiming(slot, block, letter, ParameterData.ParameterFilePath) != 0) return 1;
     if ((mask & kInfoCustomerData) &&
@@ -79,4 +80,13 @@ int DevDoWriteInfo(TSlotData& slot, uint8_t letter, const TMatTable& record, pla
     uint8_t sense[512];
     NT_RequestSense(letter, sense);
     return readBack(slot, letter, block);
+}
+
+int COnStart::DevDoWriteInfo(uint8_t letter, TMatTable record, plat::RecursiveLock* serialLock, const std::string&,
+                             uint32_t mask) {
+    return ::DevDoWriteInfo(*Slot, letter, record, Layout.Mode, serialLock, SerialForm, mask,
+                            [this](uint8_t drive, const uint8_t* block) {
+                                uint8_t work[proto::kPagePairWriteLength];
+                                return HiddenArea.DevWriteHiddenSecurityHeader(drive, block, work);
+                            });
 }

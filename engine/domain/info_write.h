@@ -19,7 +19,8 @@ inline constexpr uint32_t kInfoLayoutMarkers = 1 << 4;   // for the build's cust
 // Writes the 1024-byte block into the drive's hidden area: 0 or non-zero.
 using HiddenHeaderWrite = std::function<int(uint8_t letter, const uint8_t* block)>;
 
-// Writes record (host order) behind the "INFO" page the mask asks for and reads both back. The
+// Writes record (host order) behind the "INFO" page the mask asks for (mode: the layout mode,
+// into the page's mode byte and the customer data) and reads both back. The
 // serial number is drawn under serialLock, with serialForm handed to the serial-number code;
 // the hidden header is written only with kInfoSerialNumber (a missing writer fails it).
 // slot.SerialText := the serial written, as long as its descriptor says. 0; 1 the timing failed
@@ -27,5 +28,6 @@ using HiddenHeaderWrite = std::function<int(uint8_t letter, const uint8_t* block
 // no signature; 5 [3037] the hidden header failed; 6 [3036] the write failed; 7, 8 [3034]
 // "INFO", "IF2F" unreadable; 9 [3037] they differ from the block; 10 [3034] "IF2R" unreadable;
 // 11 [3037] the record in force is not the one written.
-int DevDoWriteInfo(TSlotData& slot, uint8_t letter, const TMatTable& record, plat::RecursiveLock* serialLock,
-                   uint8_t serialForm, uint32_t mask, const HiddenHeaderWrite& writeHiddenHeader);
+int DevDoWriteInfo(TSlotData& slot, uint8_t letter, const TMatTable& record, uint8_t mode,
+                   plat::RecursiveLock* serialLock, uint8_t serialForm, uint32_t mask,
+                   const HiddenHeaderWrite& writeHiddenHeader);

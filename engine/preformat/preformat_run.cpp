@@ -28,19 +28,34 @@ uint32_t parameter(const char* section, const char* key, uint32_t fallback) {
 }  // namespace
 
 int COnStart_A::OnPrefomat() {
+    return CSequencerSlot::OnPrefomat([this] { return RunPreformat(); }, DebugText[0]);
+}
+
+int CSequencerSlot::OnPrefomat(const std::function<int()>& runPreformat, std::string& endLine) {
     plat::debugOut("------ COnStart_A::OnPrefomat ----------");
-    const int result = RunPreformat();
+    const int result = runPreformat();
     if (Slot) RecordPreformatResult(SlotId, result, Slot->ErrCode);
     ReportError();
     char line[96];
     std::snprintf(line, sizeof line, "------ (%c:0x%x) COnStart_A::OnPrefomat-> END-----",
                   Slot ? Slot->DriveLetters[0] : DriveLetter, result);
-    DebugText[0] = line;
+    endLine = line;
     plat::debugOut("%s", line);
     return result;
 }
 
 int COnStart_A::RunPreformat() {
+    return CSequencerSlot::RunPreformat(
+        {nullptr, [this](uint8_t selector, uint8_t letter) { return ReadDevicePages(selector, letter, 0); },
+         [this] {
+             if (parameter("NAND Test", "MLC Test Enable", 0) == 1 && NandTest.DoMLCTest(DriveLetter) != 0)
+                 return FailWith(3300, 19);
+             return 0;
+         },
+         kPreformatSequencerKind});
+}
+
+int CSequencerSlot::RunPreformat(const TPreformatSteps& steps) {
     if (!Slot || !Writer || QcFlag || ParameterData.DoPreformatTest == 0) return 1;
     Slot->TestItem = TEST_ITEM_PREFORMAT;
     Slot->ErrCode = 0;
@@ -53,13 +68,13 @@ int COnStart_A::RunPreformat() {
     if (IsSampleDevice(0, DriveLetter) == 0) return FailWith(3011, 3);
     uint8_t block[1024] = {};
     if (NT_ReadInfoBlock_All(0, DriveLetter, nullptr, block) != 0) return FailWith(3033, 4);
+    if (steps.CheckInfoBlock && steps.CheckInfoBlock(block) != 0) return 4;
     std::memcpy(Slot->InfoPage, block, 512);
     Slot->ChipSizeMB = FlashIdToSizeMB(Slot->InfoPage[proto::info::kFlashDeviceId]);
     if (Slot->ChipSizeMB == 0) return FailWith(3173, 5);
-    if (ReadDevicePages(0, DriveLetter, 0) != 0) return 6;
+    if (steps.ReadDevicePages(0, DriveLetter) != 0) return 6;
     if (Slot->FlashDetail.Maker == kAgAndMaker) return FailWith(4003, 8);
-    if (parameter("NAND Test", "MLC Test Enable", 0) == 1 && NandTest.DoMLCTest(DriveLetter) != 0)
-        return FailWith(3300, 19);
+    if (int r = steps.FlashTest()) return r;
     const uint8_t subCode = proto::kPreformatSubCode;
     const auto onePlane = static_cast<uint8_t>(parameter("Configuration", "One Plane", 0));
     const uint8_t* rd = Slot->RdPage;
@@ -67,7 +82,7 @@ int COnStart_A::RunPreformat() {
     if (rd[16] != 'S' || rd[17] != 'W' || rd[18] != 2) return FailWith(4002, 11);
     if (ClusterSize == 0) ClusterSize = DefaultClusterSize(Slot->InfoPage);
     if (Slot->IcId != ControllerCodeK461) return FailWith(3020, 16);
-    const int r = DevPreformat(subCode, onePlane, kPreformatSequencerKind, DriveLetter, Slot,
+    const int r = DevPreformat(subCode, onePlane, steps.SequencerKind, DriveLetter, Slot,
                                ParameterData.ParameterFilePath, &Slot->ErrCode, ClusterSize);
     return r == 0 ? 0 : static_cast<int>((r & 0xFF) | kPreformatResultTag);
 }

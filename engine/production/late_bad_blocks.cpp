@@ -3,6 +3,7 @@
 
 #include "device/vendor_queries.h"
 #include "engine/sequencer/on_start_a.h"
+#include "platform/sys/debug.h"
 
 namespace {
 
@@ -39,7 +40,15 @@ int FindLateBadBlocks(uint8_t, uint8_t, int32_t, const uint8_t*, const uint8_t*,
     return 0;
 }
 
-int COnStart_A::IsBadBlockExist() {
+int CSequencerSlot::CheckLateBadBlocks() {
+    plat::debugOut("** COnStart::IsBadBlockExist");
+    Slot->TestItem = TEST_ITEM_LATE_BAD_BLOCK;
+    if (CheckLateBadBlock != 1) return 0;
+    LateBadBlockResult[0] = LateBadBlockResult[1] = 0;
+    return IsBadBlockExist() != 0 ? FailWith(3188, 1) : 0;
+}
+
+int CSequencerSlot::IsBadBlockExist() {
     return FindLateBadBlocks(DriveLetter, Slot->InfoPage[173], LateBadBlockLimit, Slot->RdPage, Slot->InfoPage,
                              &LateBadBlockResult[0], &LateBadBlockResult[1]);
 }

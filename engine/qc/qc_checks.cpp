@@ -58,7 +58,7 @@ int COnStart_A::TestCheckDomain(uint8_t) {
     return 0;
 }
 
-int COnStart_A::TestCompareImage(uint8_t letter, const std::string& path, int kind) {
+int CSequencerSlot::TestCompareImage(uint8_t letter, const std::string& path, int kind) {
     Slot->TestItem = TEST_ITEM_COMPARE_IMAGE;
     plat::debugOut("** COnStart_A::TestCompareImage");
     if (kind > 3) return FailWith(3003, 1);
@@ -72,7 +72,7 @@ int COnStart_A::TestCompareImage(uint8_t letter, const std::string& path, int ki
     return compareSourceImageRaw(drive, image.c_str(), kind == 1, &Slot->ErrCode) != 0 ? 3 : 0;
 }
 
-int COnStart_A::TestCompareFolder(uint8_t letter, const std::string& folder) {
+int CSequencerSlot::TestCompareFolder(uint8_t letter, const std::string& folder) {
     Slot->TestItem = TEST_ITEM_COMPARE_FOLDER;
     plat::debugOut("** COnStart_A::TestCompareFolder");
     if (folder.empty()) return 0;

@@ -14,6 +14,7 @@
 #include "device/protocol.h"
 #include "device/sector_io.h"
 #include "device/standard_commands.h"
+#include "engine/qc/volume_queries.h"
 #include "engine/sequencer/cluster_size.h"
 #include "engine/sequencer/on_start_a.h"
 #include "media/fat_layout.h"
@@ -88,15 +89,7 @@ std::string trimTrailingBlanks(std::string text) {
 // the whole expected label, as far as a FAT label holds it.
 int checkVolumeLabel(COnStart_A& s, uint8_t letter, const uint8_t* root, uint8_t lockPartition) {
     std::string found;
-    if (lockPartition == 1) {
-        char label[kLabelLength + 1] = {};
-        if (GetRootDirVolumeLabel(root, label) != 0) return s.FailWith(3122, 10);
-        found = label;
-    } else {
-        const auto info = plat::volume::volumeInformation(static_cast<char>(letter));
-        if (!info) return s.FailWith(3122, 11);
-        found = info->label;
-    }
+    if (int r = ReadVolumeLabel(letter, root, lockPartition, found)) return s.FailWith(3122, r);
     const std::string expected = trimTrailingBlanks(s.LunVolumeLabel.substr(0, kLabelLength));
     plat::debugOut("CHECK FS=%s,%s", expected.c_str(), found.c_str());
     return trimTrailingBlanks(found) == expected ? 0 : s.FailWith(3123, 11);
@@ -123,20 +116,32 @@ int checkFileSystemType(COnStart_A& s, uint8_t letter, const std::string& fileSy
 }  // namespace
 
 int COnStart_A::CheckVolumes(uint8_t letter) {
-    if (CheckFreeSpace(letter, TargetMode) != 0) return 1;
+    return CSequencerSlot::CheckVolumes(
+        letter, {[this](uint8_t l) { return CheckFreeSpace(l, TargetMode); },
+                 [this](uint8_t l, uint32_t start) {
+                     return CheckBootSector(l, start, TargetMode, ParameterData.LockPartition);
+                 }});
+}
+
+int CSequencerSlot::CheckVolumes(uint8_t letter, const TVolumeChecks& checks) {
+    if (checks.FreeSpace(letter) != 0) return 1;
     uint32_t start = 0;
     if (ReadPartitionTable(letter, start) != 0) return 2;
-    if (CheckBootSector(letter, start, TargetMode, ParameterData.LockPartition) != 0) return 3;
+    if (checks.BootSector(letter, start) != 0) return 3;
     return 0;
 }
 
-int COnStart_A::CheckFreeSpace(uint8_t letter, uint8_t) {
+int CheckVolumeFreeSpace(uint8_t letter, bool mustBeEmpty, uint32_t minMB, uint32_t maxMB, uint16_t* code) {
+    auto fail = [code](uint16_t id, int result) {
+        *code = id;
+        return result;
+    };
     uint8_t sense[kSenseDataLength];
     NT_RequestSense(letter, sense);
     const auto info = plat::volume::volumeInformation(static_cast<char>(letter));
-    if (!info) return FailWith(3122, 2);
+    if (!info) return fail(3122, 2);
     const uint64_t clusterBytes = uint64_t{info->sectorsPerCluster} * info->bytesPerSector;
-    if (clusterBytes == 0) return FailWith(3118, 3);
+    if (clusterBytes == 0) return fail(3118, 3);
     const uint64_t total = info->totalBytes();
     uint64_t available = info->freeBytes();
     uint64_t free = available;
@@ -144,18 +149,38 @@ int COnStart_A::CheckFreeSpace(uint8_t letter, uint8_t) {
         available += clusterBytes;
         free += clusterBytes;
     }
-    if (LunFolder.empty() && (available != total || free != total)) {
+    if (mustBeEmpty && (available != total || free != total)) {
         plat::debugOut("** ERR: QX9 check free size, i64TotalBytes=%d, i64AvailableFreeBytes=%d, i64TotalFreeBytes=%d",
                        static_cast<int>(total), static_cast<int>(available), static_cast<int>(free));
-        return FailWith(3119, 4);
+        return fail(3119, 4);
     }
     const uint64_t totalMB = total / 512 / 2048;
-    if (LunMinCapacity != 0 && totalMB < LunMinCapacity) return FailWith(3085, 5);
-    if (LunMaxCapacity != 0 && totalMB > LunMaxCapacity) return FailWith(3086, 6);
+    if (minMB != 0 && totalMB < minMB) return fail(3085, 5);
+    if (maxMB != 0 && totalMB > maxMB) return fail(3086, 6);
     return 0;
 }
 
-int COnStart_A::ReadPartitionTable(uint8_t letter, uint32_t& start) {
+int COnStart_A::CheckFreeSpace(uint8_t letter, uint8_t) {
+    uint16_t code = 0;
+    const int result = CheckVolumeFreeSpace(letter, LunFolder.empty(), LunMinCapacity, LunMaxCapacity, &code);
+    SetError(code);
+    return result;
+}
+
+int ReadVolumeLabel(uint8_t letter, const uint8_t* root, uint8_t lockPartition, std::string& label) {
+    if (lockPartition == 1) {
+        char text[kLabelLength + 1] = {};
+        if (GetRootDirVolumeLabel(root, text) != 0) return 10;
+        label = text;
+        return 0;
+    }
+    const auto info = plat::volume::volumeInformation(static_cast<char>(letter));
+    if (!info) return 11;
+    label = info->label;
+    return 0;
+}
+
+int CSequencerSlot::ReadPartitionTable(uint8_t letter, uint32_t& start) {
     uint8_t sector[4096] = {};
     if (NT_ReadWrite(letter, start, 1, sector, 1, 0, 0) != 0) return FailWith(3125, 1);
     if (!CheckMbr(letter, sector)) return 2;
@@ -167,7 +192,7 @@ int COnStart_A::ReadPartitionTable(uint8_t letter, uint32_t& start) {
     return 0;
 }
 
-bool COnStart_A::CheckMbr(uint8_t, const uint8_t* sector) {
+bool CSequencerSlot::CheckMbr(uint8_t, const uint8_t* sector) {
     auto fail = [this](uint16_t code) {
         SetError(code);
         return false;

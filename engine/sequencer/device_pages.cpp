@@ -26,12 +26,7 @@ int COnStart_A::ReadDevicePages(uint8_t selector, uint8_t letter, uint8_t readIn
         if (std::memcmp(page, "NO INFO", 7) != 0 && !hasSignature(page)) return FailWith(3034, 3);
         std::memcpy(taken, page, sizeof taken);
     }
-    std::memset(Slot->InfoBuffer, 0, sizeof Slot->InfoBuffer);
-    std::memset(Slot->InfoBufferCopy, 0, sizeof Slot->InfoBufferCopy);
-    std::memset(Slot->InfoPage, 0, sizeof Slot->InfoPage);
-    std::memset(Slot->RdPage, 0, sizeof Slot->RdPage);
-    std::memcpy(Slot->InfoBuffer, taken, sizeof taken);
-    std::memcpy(Slot->InfoBufferCopy, taken, sizeof taken);
+    TakePages(taken, sizeof taken);
 
     if (NT_ReadInfoBlock_All(selector, letter, proto::kPageRd, page) != 0) return FailWith(3035, 4);
     if (page[0] != 0xA5) return FailWith(3035, 5);

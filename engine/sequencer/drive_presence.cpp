@@ -3,14 +3,14 @@
 #include "engine/sequencer/on_start_a.h"
 #include "platform/storage/storage.h"
 
-int COnStart_A::IsDrivePresent(uint8_t letter) {
+int CSequencerSlot::IsDrivePresent(uint8_t letter) {
     return plat::storage::isLetter(static_cast<char>(letter)) &&
                    (plat::storage::backend().presentLetters() & plat::storage::letterBit(static_cast<char>(letter)))
                ? 1
                : 0;
 }
 
-int COnStart_A::IsPhysicalDrivePresent(int driveNumber) {
+int CSequencerSlot::IsPhysicalDrivePresent(int driveNumber) {
     uint8_t inquiry[kInquiryLength];
     return NT_Inquiry_All(1, driveNumber, inquiry) == 0 ? 1 : 0;
 }

@@ -88,7 +88,7 @@ int statusOperation(uint8_t letter, uint8_t operation, uint32_t value, Status st
 
 }  // namespace
 
-int COnStart_A::LockTest(uint8_t expectLocked) {
+int CSequencerSlot::LockTest(uint8_t expectLocked) {
     if (!Slot || !Writer || ParameterData.DoHWLockTest == 0) return 1;
     Slot->TestItem = TEST_ITEM_LOCK_TEST;
     DriveLetter = Slot->DriveLetters[0];

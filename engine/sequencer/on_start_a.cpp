@@ -11,10 +11,7 @@
 
 COnStart_A::COnStart_A(uint8_t slot, uint8_t qcFlag) {
     InitMembers();
-    SlotId = slot;
-    QcFlag = qcFlag != 0;
-    Slot = &SlotTable.Slots[slot];
-    Writer = std::make_unique<CTextFileWriter>();
+    Attach(slot, qcFlag);
 }
 
 COnStart_A::~COnStart_A() = default;
@@ -23,38 +20,26 @@ void COnStart_A::InitMembers() {
     PublicHardDisk = SecureHardDisk = 0;
     DebugText[0].clear();
     DebugText[1].clear();
-    PhysicalDriveFlag = 0;
-    SlotId = 255;
-    QcFlag = 0;
-    Slot = nullptr;
-    Writer.reset();
-    DriveLetter = 0xFF;
+    CSequencerSlot::InitMembers();
     DeviceMode = TargetMode = DeviceFC1 = DeviceFC2 = 0;
-    LunFolder.clear();
-    LunImage.clear();
-    LunVolumeLabel.clear();
-    LunFileSystem = 0;
-    LunMinCapacity = LunMaxCapacity = 0;
-    LateBadBlockResult[0] = LateBadBlockResult[1] = 0;
     Options = TTestOptions();
     ModeDescriptor = TModeDescriptor{};
     UnitSectors = 0;
-    MinCapacityLun0 = MaxCapacityLun0 = MinCapacityLun1 = MaxCapacityLun1 = 0;
     FingerPrintSensor = 255;
     SparklingLed = IdleOnLed = 0xFF;
-    QcReadWriteTimes = ClusterSize = MbrOption = ActivatePartition = BsVolumeLabel = 0;
-    CheckLateBadBlock = 0;
-    LateBadBlockLimit = 0;
     SerialForm = 1;
-    SectorsPerBlock = 1;
 }
 
 int COnStart_A::OnStart(plat::RecursiveLock* serialLock, plat::RecursiveLock* spareLock) {
-    plat::debugOut("------ COnStart_A::OnStart ----------");
-    int result = RunTest(serialLock, spareLock);
+    return CSequencerSlot::OnStart("COnStart_A", [&] { return RunTest(serialLock, spareLock); }, DebugText[0]);
+}
+
+int CSequencerSlot::OnStart(const char* name, const std::function<int()>& runTest, std::string& endLine) {
+    plat::debugOut("------ %s::OnStart ----------", name);
+    int result = runTest();
     char line[96];
-    std::snprintf(line, sizeof line, "------ (%c:0x%x) COnStart_A::OnStart-> END-----", DriveLetter, result);
-    DebugText[0] = line;
+    std::snprintf(line, sizeof line, "------ (%c:0x%x) %s::OnStart-> END-----", DriveLetter, result, name);
+    endLine = line;
     plat::debugOut("%s", line);
     return result;
 }
@@ -86,17 +71,7 @@ int COnStart_A::RunTest(plat::RecursiveLock* serialLock, plat::RecursiveLock* sp
     if (result == 0) result = TestInit();
     if (result == 0) result = TestCheckFlash();
     if (result == 0) result = QcFlag ? DoQCTest(spareLock) : DoMPTest(serialLock, spareLock);
-    if (result == 0) {
-        plat::debugOut("** COnStart::IsBadBlockExist");
-        Slot->TestItem = TEST_ITEM_LATE_BAD_BLOCK;
-        if (CheckLateBadBlock == 1) {
-            LateBadBlockResult[0] = LateBadBlockResult[1] = 0;
-            if (IsBadBlockExist() != 0) {
-                SetError(3188);
-                result = 1;
-            }
-        }
-    }
+    if (result == 0) result = CheckLateBadBlocks();
     if (ParameterData.DoHWLockTest == 0) Report();
     return result == 0 ? 0 : (Slot->TestItem << 8) | (result & 0xFF);
 }
@@ -105,7 +80,7 @@ int COnStart_A::RunTest(plat::RecursiveLock* serialLock, plat::RecursiveLock* sp
 // drive whose preformat failed would be built and passed with the capacity, layout and spare
 // blocks of a drive that was never preformatted. It fails again here, before any command, so it
 // gets no content and no serial number.
-int COnStart_A::CheckPreformatOfThisStart() {
+int CSequencerSlot::CheckPreformatOfThisStart() {
     uint16_t error = 0;
     const int preformat = FailedPreformatOfThisStart(SlotId, &error);
     if (preformat == 0) return 0;
@@ -115,9 +90,9 @@ int COnStart_A::CheckPreformatOfThisStart() {
     return (preformat & 0xFF) != 0 ? preformat & 0xFF : 1;
 }
 
-void COnStart_A::Report() { ReportError(); }
+void CSequencerSlot::Report() { ReportError(); }
 
-void COnStart_A::SetError(uint16_t code) {
+void CSequencerSlot::SetError(uint16_t code) {
     if (code == 0) return;
     if (!Slot) {
         ReportMessage(4013);
@@ -126,7 +101,7 @@ void COnStart_A::SetError(uint16_t code) {
     Slot->ErrCode = code;
 }
 
-void COnStart_A::ReportError() {
+void CSequencerSlot::ReportError() {
     if (!Slot) {
         ReportMessage(4013);
         return;
@@ -138,7 +113,7 @@ void COnStart_A::ReportError() {
     Writer->AppendFlush(ReportFiles.ReportFile, head + std::string(LoadResString(Slot->ErrCode)) + "\r\n");
 }
 
-void COnStart_A::ReportMessage(unsigned stringId) {
+void CSequencerSlot::ReportMessage(unsigned stringId) {
     if (!Writer) return;
     Writer->AppendFlush(ReportFiles.ReportFile, std::string(LoadResString(stringId)) + "\r\n");
 }

@@ -44,8 +44,7 @@ int COnStart_A::TestInit() {
     Slot->TestItem = TEST_ITEM_INITIATION;
     DriveLetter = Slot->DriveLetters[0];
     TargetMode = Options.Mode;
-    upperCase(ParameterData.VolumeLabel);
-    upperCase(ParameterData.PrivacyVolumeLabel);
+    UpperCaseVolumeLabels();
 
     // A drive that answers no INQUIRY cannot be told from a burner, and no host could use it.
     const int firmware = IsBurnerFirmware(PhysicalDriveFlag, DriveLetter);
@@ -79,6 +78,11 @@ int COnStart_A::TestInit() {
     return 0;
 }
 
+void CSequencerSlot::UpperCaseVolumeLabels() {
+    upperCase(ParameterData.VolumeLabel);
+    upperCase(ParameterData.PrivacyVolumeLabel);
+}
+
 int COnStart_A::CheckFingerPrintSetting() {
     if (FingerPrintSensor == 255) return 0;
     const uint8_t* firmware = Slot->FirmwareInfo;
@@ -92,18 +96,18 @@ int COnStart_A::CheckFingerPrintSetting() {
     return 0;
 }
 
-int COnStart_A::RecordDriveTypes() {
+int CSequencerSlot::RecordDriveTypes(int result) {
     for (int k = 0; k < Slot->LetterCount; ++k) {
         uint32_t type = driveTypeOf(Slot->DriveLetters[k]);
         if (type != plat::storage::kDriveRemovable && type != plat::storage::kDriveCdRom &&
             type != plat::storage::kDriveFixed)
-            return FailWith(3177, 11);
+            return FailWith(3177, result);
         Slot->DriveTypes[k] = static_cast<uint8_t>(type);
     }
     return 0;
 }
 
-void COnStart_A::ReadSerialText() {
+void CSequencerSlot::ReadSerialText() {
     Slot->SerialText.clear();
     if (!QcFlag || Slot->InfoBuffer[16] == 0) return;
     char serial[kSerialTextSize];
@@ -111,8 +115,8 @@ void COnStart_A::ReadSerialText() {
     Slot->SerialText = serial;
 }
 
-int COnStart_A::TestCheckFlash() {
-    plat::debugOut("** COnStart_A::TestInit");
+int CSequencerSlot::TestCheckFlash(const char* debugLine) {
+    plat::debugOut("%s", debugLine);
     Slot->TestItem = TEST_ITEM_CHECK_FLASH;
     const TFlashDetail& flash = Slot->FlashDetail;
     if (ParameterData.FlashSize != 0 && ParameterData.FlashSize != flash.ChipSizeMB) return FailWith(3050, 1);
@@ -120,7 +124,7 @@ int COnStart_A::TestCheckFlash() {
     return 0;
 }
 
-int COnStart_A::OrderLunLetters() {
+int CSequencerSlot::OrderLunLetters() {
     uint8_t order[9] = {};
     bool claimed[9] = {};
     uint8_t block[528];
@@ -140,7 +144,7 @@ int COnStart_A::OrderLunLetters() {
     return 0;
 }
 
-int COnStart_A::WaitDeviceReady(uint8_t letter) {
+int CSequencerSlot::WaitDeviceReady(uint8_t letter) {
     uint8_t sense[128];
     int result = 0;
     for (int tries = 0; tries < 50; ++tries) {
@@ -155,7 +159,7 @@ int COnStart_A::WaitDeviceReady(uint8_t letter) {
     return 0;
 }
 
-int COnStart_A::CheckFirmwareDate() {
+int CSequencerSlot::CheckFirmwareDate() {
     const uint8_t year = Slot->FirmwareInfo[3], month = Slot->FirmwareInfo[4], day = Slot->FirmwareInfo[5];
     bool later = year != 9 ? year > 9 : month != 12 ? month > 12 : day > 31;
     if (!later) return 0;

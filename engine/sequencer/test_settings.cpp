@@ -16,7 +16,7 @@ uint32_t readNumber(const char* section, const char* key, int64_t fallback) {
 
 }  // namespace
 
-void COnStart_A::LoadTestSettings() {
+void CSequencerSlot::LoadTestSettings() {
     Writer->Enabled = readNumber("Misc", "Make Report", 1) != 0;
     if (QcFlag) {
         auto times = static_cast<int32_t>(readNumber("Configuration", "QC read/write times", 0));
@@ -30,14 +30,18 @@ void COnStart_A::LoadTestSettings() {
     MbrOption = static_cast<int32_t>(readNumber("Configuration", "MBR", 0));
     ActivatePartition = static_cast<int32_t>(readNumber("Configuration", "activate partition", 0));
     BsVolumeLabel = static_cast<int32_t>(readNumber("Configuration", "BS volume label", 1));
-    PublicHardDisk = static_cast<uint8_t>(readNumber("Configuration", "SetPublicHardDisk", 0));
-    SecureHardDisk = static_cast<uint8_t>(readNumber("Configuration", "SetSecureHardDisk", 0));
     CheckLateBadBlock = readNumber("Misc", "Check Late Bad Block", 0) != 0 ? 1 : 0;
     LateBadBlockLimit = static_cast<int32_t>(readNumber("Misc", "Later Bad Block Limit", 0));
     MinCapacityLun0 = readNumber("Configuration", "Minimum capacity of LUN 0", 0);
     MaxCapacityLun0 = readNumber("Configuration", "Maximum capacity of LUN 0", 0);
     MinCapacityLun1 = readNumber("Configuration", "Minimum capacity of LUN 1", 0);
     MaxCapacityLun1 = readNumber("Configuration", "Maximum capacity of LUN 1", 0);
+}
+
+void COnStart_A::LoadTestSettings() {
+    CSequencerSlot::LoadTestSettings();
+    PublicHardDisk = static_cast<uint8_t>(readNumber("Configuration", "SetPublicHardDisk", 0));
+    SecureHardDisk = static_cast<uint8_t>(readNumber("Configuration", "SetSecureHardDisk", 0));
     uint32_t finger = readNumber("Configuration", "FingerPrint Sensor", kAbsent);
     FingerPrintSensor = finger == kAbsent ? 255 : static_cast<int32_t>(finger);
     uint32_t sparkling = readNumber("Extra", "Sparkling LED", kAbsent);

@@ -41,7 +41,7 @@ class EmulatedSlot : public ::testing::Test {
 public:
     void SetUp() override {
         dir_ = temp_.emplace().path();
-        auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), 1);
+        auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), 1, kind_);
         emulator_ = backend.get();
         plat::storage::installBackend(std::move(backend));
         ParameterData.Reset();
@@ -67,6 +67,7 @@ public:
     TSlotData& slot() { return SlotTable.Slots[0]; }
     uint8_t letter() { return slot().DriveLetters[0]; }
 
+    emu::DriveKind kind_ = emu::DriveKind::kPlain;  // what a fixture's factory-new drive is
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
     std::optional<txktest::TempFolder> temp_;

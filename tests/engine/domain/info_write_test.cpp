@@ -12,6 +12,7 @@
 #include "engine/domain/domain_translation.h"
 #include "engine/domain/info_write.h"
 #include "tests/engine/domain/domain_device.h"
+#include "tests/engine/domain/information_settings.h"
 #include "tests/engine/serial_number/serial_fixture.h"
 #include "tests/support/emulated_slot.h"
 
@@ -36,17 +37,8 @@ protected:
         EmulatedSlot::SetUp();
         slot().IcId = ControllerCodeK461;
         ParameterData.DomainLayout.Mode = 8;
-        ParameterData.SequencerType = 2;
-        ParameterData.CustomerInfo[S::UsbVid] = "0x1234";
-        ParameterData.CustomerInfo[S::UsbPid] = "0x5678";
-        ParameterData.CustomerInfo[S::SecondVid] = "0x1111";
-        ParameterData.CustomerInfo[S::HidPid] = "0x2222";
-        std::strcpy(ParameterData.SerialPrefix, "AB12");
-        ParameterData.SerialPrefixLength = 4;
-        ParameterData.PCNumber = 3;
-        ReportFiles.SerialNumberFile = (dir_ / "PC3.TXT").string();
         writeParameters("[Customize Info]\n");
-        ASSERT_TRUE(plat::ini::writeString(ReportFiles.SerialNumberFile, "Customize Info", "Serial Number", "0x1F"));
+        domaintest::useInformationSettings(dir_);
         clock_.setUtc(serialtest::kSaturday7March2026);
         adapters_.tables = serialtest::oneEthernetAdapter();
 
@@ -74,10 +66,11 @@ protected:
     }
 
     int run(uint32_t mask, int headerResult = 0) {
-        return DevDoWriteInfo(slot(), letter(), record_, &lock_, 0, mask, [&](uint8_t, const uint8_t* block) {
-            headers_.push_back(bytesOf(block, proto::kPagePairWriteLength));
-            return headerResult;
-        });
+        return DevDoWriteInfo(slot(), letter(), record_, ParameterData.DomainLayout.Mode, &lock_, 0, mask,
+                              [&](uint8_t, const uint8_t* block) {
+                                  headers_.push_back(bytesOf(block, proto::kPagePairWriteLength));
+                                  return headerResult;
+                              });
     }
     std::vector<uint8_t> stored(const char* name) {
         const emu::DriveState state = drive().state();
