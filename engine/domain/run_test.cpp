@@ -25,7 +25,9 @@ int COnStart::RunTest(plat::RecursiveLock* serialLock, plat::RecursiveLock* keyL
     // This run's own copy: the steps fit its sizes to this drive.
     Layout = ParameterData.DomainLayout;
 
-    int result = TestInit();
+    // As for the first sequencer: a drive whose preformat failed in this Start is not built.
+    int result = QcFlag ? 0 : Shared.CheckPreformatOfThisStart();
+    if (result == 0) result = TestInit();
     if (result == 0) result = TestCheckFlash();
     if (result == 0) result = QcFlag ? DoQCTest(keyLock) : DoMPTest(serialLock, keyLock);
     if (result == 0) result = Shared.CheckLateBadBlocks();

@@ -76,7 +76,7 @@ int COnStart_A::RunTest(plat::RecursiveLock* serialLock, plat::RecursiveLock* sp
 // drive whose preformat failed would be built and passed with the capacity, layout and spare
 // blocks of a drive that was never preformatted. It fails again here, before any command, so it
 // gets no content and no serial number.
-int COnStart_A::CheckPreformatOfThisStart() {
+int CSequencerSlot::CheckPreformatOfThisStart() {
     uint16_t error = 0;
     const int preformat = FailedPreformatOfThisStart(SlotId, &error);
     if (preformat == 0) return 0;

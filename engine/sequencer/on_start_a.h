@@ -33,9 +33,6 @@ public:
     void InitMembers();
 
     // Steps of the test run.
-    // A production test of a drive whose preformat failed in this Start: 0 when it did not fail,
-    // else the preformat's step, with its error and TestItem TEST_ITEM_PREFORMAT.
-    int CheckPreformatOfThisStart();
     int TestInit();
     int TestCheckFlash() { return CSequencerSlot::TestCheckFlash("** COnStart_A::TestInit"); }
     int CheckFingerPrintSetting();

@@ -94,6 +94,9 @@ public:
     void ReadSerialText();
     // After the passed steps: [3188] and 1 when blocks went bad during the run (when checked).
     int CheckLateBadBlocks();
+    // A production test of a drive whose preformat failed in this Start: 0 when it did not fail,
+    // else the preformat's step, with its error and TestItem TEST_ITEM_PREFORMAT.
+    int CheckPreformatOfThisStart();
     int TestCheckFlash(const char* debugLine);
     int OrderLunLetters();
     int WaitDeviceReady(uint8_t letter);

@@ -62,7 +62,7 @@ SpecificWorkItem::SpecificWorkItem(int workType, uint8_t slot, uint8_t qcFlag, C
     Writer->Enabled = plat::ini::readInt(ParameterData.ParameterFilePath, "Misc", "Make Report", 1) != 0;
     switch (ParameterData.SequencerType) {
         case 1: Sequencer = std::make_unique<COnStart_A>(slot, qcFlag); break;
-        case 2: ConstructError = 5; return;
+        case kDomainSequencerType: ConstructError = 5; return;
         default: ConstructError = 3; break;
     }
     SequencerType = ParameterData.SequencerType;
@@ -121,13 +121,13 @@ int SpecificWorkItem::RunWorkType(TSlotData& rec, const std::string& letters, bo
         case WORK_PREFORMAT:
             Show(kBlack, kYellow, format("%c:  Preformating..", first));
             eject = false;
-            return ConstructError ? 1 : Sequencer->OnPrefomat();
+            return ConstructError ? 1 : OnSequencer([](auto& s) { return s.OnPrefomat(); });
         case WORK_TEST: {
             Show(kBlack, kYellow, format("%s: Testing...", letters.c_str()));
             uint32_t delay = plat::ini::readInt(ParameterData.ParameterFilePath, "Misc", "Test Result Delay", 0);
             delaySeconds = delay > 255 ? 255 : delay;
             if (ConstructError) return 1;
-            int result = Sequencer->OnStart(&(*Locks)[1], &(*Locks)[3]);
+            int result = OnSequencer([this](auto& s) { return s.OnStart(&(*Locks)[1], &(*Locks)[3]); });
             if (result) plat::debugOut("DoTest Error = 0x%x", result);
             if (ParameterData.DoHWLockTest != 1) return result;
             rec.WorkResult = result;
@@ -140,12 +140,17 @@ int SpecificWorkItem::RunWorkType(TSlotData& rec, const std::string& letters, bo
                 rec.WorkResult = 1;
                 return -1;
             }
-            rec.WorkResult = Sequencer->LockTest(1);
+            rec.WorkResult = OnSequencer([](auto& s) { return s.LockTest(1); });
             if (rec.WorkResult) plat::debugOut("LockTest(WP) Error = 0x%x", rec.WorkResult);
             return -1;
         case WORK_UNLOCK_TEST: {
-            int result = ConstructError ? 1 : rec.WorkResult ? rec.WorkResult : Sequencer->LockTest(0);
-            if (Sequencer) Sequencer->Report();
+            int result = ConstructError  ? 1
+                         : rec.WorkResult ? rec.WorkResult
+                                          : OnSequencer([](auto& s) { return s.LockTest(0); });
+            OnSequencer([](auto& s) {
+                s.Report();
+                return 0;
+            });
             return result;
         }
         case WORK_ISP:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/domain/on_start.h"
 #include "engine/sequencer/on_start_a.h"
 #include "engine/sequencer/slot_view.h"
 #include "engine/work_item/work_item.h"
@@ -34,6 +35,8 @@ using TRunLocks = std::array<plat::RecursiveLock, 5>;
 // the report code of rec.ErrCode.
 void ShowFailedResult(CSlotBoxView* box, const TSlotData& rec);
 
+inline constexpr uint8_t kDomainSequencerType = 2;
+
 class SpecificWorkItem final : public WorkItem {
 public:
     SpecificWorkItem(int workType, uint8_t slot, uint8_t qcFlag, CSlotBoxView* const boxes[16], const int values[16],
@@ -52,12 +55,21 @@ public:
     int WorkType = 0;
     uint8_t Slot = 0xFF;
     uint8_t QcFlag = 0;
+    // The domain sequencer of sequencer type 2. The constructor refuses that type (error 5), so
+    // only a caller that sets it up itself runs its entries.
+    std::unique_ptr<COnStart> AltSequencer;
     std::unique_ptr<COnStart_A> Sequencer;
     std::unique_ptr<CTextFileWriter> Writer;
     std::unique_ptr<CIspBurner> Burner;
 
 private:
     ~SpecificWorkItem();
+    // entry(sequencer) on the sequencer of SequencerType; 1 when there is none.
+    template <class Entry>
+    int OnSequencer(const Entry& entry) {
+        if (SequencerType == kDomainSequencerType) return AltSequencer ? entry(*AltSequencer) : 1;
+        return Sequencer ? entry(*Sequencer) : 1;
+    }
     int RunWorkType(TSlotData& rec, const std::string& letters, bool& eject, uint32_t& delaySeconds);
     void ShowResult(TSlotData& rec, int result, uint32_t delaySeconds);
     void RunFirmwareBurn(const std::string& letters);

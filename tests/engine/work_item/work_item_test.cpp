@@ -223,6 +223,45 @@ TEST_F(WorkItemTest, ConstructionErrors) {
     EXPECT_EQ(counter("Bad"), 1);
 }
 
+// No program reaches the domain sequencer (the constructor refuses its type); a job set up with
+// one runs its entries in place of the first sequencer's, with the same arguments.
+TEST_F(WorkItemTest, AJobWithTheDomainSequencerRunsItsEntries) {
+    auto runDomain = [&](int workType) {
+        auto* item = new SpecificWorkItem(workType, 3, 0, boxes_, values_, &locks_, &list_);
+        item->Sequencer.reset();  // a call that went there would fail with 1 and no error
+        item->SequencerType = kDomainSequencerType;
+        item->AltSequencer = std::make_unique<COnStart>(3, 0);
+        item->DoWork(nullptr);
+    };
+    TSlotData& rec = SlotTable.Slots[3];
+    runDomain(WORK_TEST);
+    EXPECT_EQ(rec.WorkResult, 0x1002) << "its first step: drive E answers no INQUIRY";
+    EXPECT_EQ(rec.ErrCode, 3177);
+
+    rec.ErrCode = 0;
+    ParameterData.DoPreformatTest = 1;
+    runDomain(WORK_PREFORMAT);
+    EXPECT_EQ(rec.ErrCode, 3177);
+
+    ParameterData.DoHWLockTest = 1;
+    rec.WorkResult = 0;
+    rec.ErrCode = 0;
+    runDomain(WORK_LOCK_TEST);
+    EXPECT_EQ(rec.WorkResult, 1) << "the switch cannot be read";
+    EXPECT_EQ(rec.ErrCode, 4050);
+
+    rec.WorkResult = 0;
+    rec.ErrCode = 0;
+    std::ofstream(ReportFiles.ReportFile, std::ios::trunc).close();
+    runDomain(WORK_UNLOCK_TEST);
+    EXPECT_EQ(rec.ErrCode, 4050);
+    std::ifstream in(ReportFiles.ReportFile, std::ios::binary);
+    std::stringstream report;
+    report << in.rdbuf();
+    EXPECT_EQ(report.str().rfind("E: ", 0), 0u) << "the report follows the unlock test: " << report.str();
+    EXPECT_EQ(counter("Bad"), 3);
+}
+
 // Drive E is not attached: every burn operation fails at its first command (the burn already at
 // its missing images).
 TEST_F(WorkItemTest, AFailedBurnJobShowsRedAndADebugLineAndNeitherCountsLogsNorEjects) {
