@@ -10,7 +10,7 @@
 #include "device/security_commands.h"
 #include "device/standard_commands.h"
 #include "engine/domain/on_start.h"
-#include "engine/read_write/read_write_test.h"
+#include "engine/domain/sector_test.h"
 #include "engine/sequencer/on_start_a.h"
 #include "media/rsa_keys.h"
 #include "media/secure_session.h"
@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint8_t kHiddenTransfers = 1;  // the sector test moves device sectors from sector 0
-constexpr uint32_t kRetryPauseMs = 1000;
 constexpr uint32_t kRewriteSettleMs = 10;
 constexpr uint32_t kHostRandomBytes = 16;
 
@@ -67,16 +66,7 @@ int COnStart::TestReadWriteHidden(uint8_t letter, uint32_t sectors) {
     plat::debugOut("** COnStart::TestReadWriteHidden");
     Slot->TestItem = TEST_ITEM_FLASH_READWRITE;
     if (sectors == 0) return FailWith(3203, 1);
-    uint8_t sense[kSenseDataLength];
-    NT_RequestSense(letter, sense);
-    auto run = [&] {
-        return read_write(letter, sectors, QcFlag, kHiddenTransfers, Slot->ChipSizeMB, QcReadWriteTimes,
-                          &Slot->ErrCode, &SectorsPerBlock);
-    };
-    if (run() == 0) return 0;
-    NT_RequestSense(letter, sense);
-    plat::sleepMs(kRetryPauseMs);
-    return run() == 0 ? 0 : 2;
+    return SectorTestTwice(*Slot, letter, sectors, QcFlag, kHiddenTransfers, QcReadWriteTimes, 0, &SectorsPerBlock);
 }
 
 int COnStart::TestWriteHiddenArea(uint8_t letter, uint8_t sizeIndex, uint8_t slotA, uint8_t slotB, uint8_t type,

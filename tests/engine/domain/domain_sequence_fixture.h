@@ -28,6 +28,7 @@
 #include "platform/sys/clock.h"
 #include "platform/volume/volume.h"
 #include "records/globals.h"
+#include "records/run_start_time.h"
 #include "tests/engine/domain/information_settings.h"
 #include "tests/engine/serial_number/serial_fixture.h"
 #include "tests/support/emulated_slot.h"
@@ -99,6 +100,8 @@ protected:
         // Layout modes 21 and 25 also name the product.
         ParameterData.CustomerInfo[S::Product] = "DOMAIN DISK";
         clock_.setUtc(serialtest::kSaturday7March2026);
+        // Each test is a Start of its own: what an earlier one's preformat left does not count.
+        RunStartTime.store(RunStartTime.load() + 1);
         adapters_.tables = serialtest::oneEthernetAdapter();
 
         // The pages the run finds: an "INFO" page of an earlier build beside the default record.

@@ -269,6 +269,32 @@ TEST_F(DomainProduction, TheCustomerFileNeedsTheCustomerKeySetting) {
     }
 }
 
+// The whole test entry of a production run: the first step reads what the sequence needs from
+// the drive, the sequence builds it, and the record written is the one in force.
+TEST_F(DomainProduction, AWholeProductionRunBuildsTheDrive) {
+    ParameterData.FC1 = 0x02;
+    ParameterData.FC2 = proto::sec::kDomainFamilyCode;
+    ParameterData.DomainLayout = modeEight(999999999);
+    ParameterData.VolumeLabel = "PUBLIC";
+    COnStart s(0, 0);
+    ASSERT_EQ(s.OnStart(&serialLock_, &keyLock_), 0) << slot().ErrCode;
+    EXPECT_EQ(slot().ErrCode, 0);
+    // Layout mode 8's rest of the drive is this drive's domain 1 less 2048 sectors, in units.
+    const uint32_t size = s.ConfigTable.DomainSizes[1];
+    EXPECT_EQ(s.Layout.DomainSectors[2], (size - 2048) / s.UnitSectors * s.UnitSectors);
+    uint8_t page[kInfoPageLength];
+    ASSERT_EQ(NT_ReadInfoBlock(letter(), proto::kPageIf2r, page), 0);
+    TMatTable inForce;
+    std::memcpy(&inForce, page, sizeof inForce);
+    SwapConfigRecord(reinterpret_cast<uint8_t*>(&inForce));
+    EXPECT_EQ(inForce.DomainSizes[1], size);
+    EXPECT_EQ(inForce.HiddenIndex, kNoDomainIndex);
+    EXPECT_EQ(slot().SerialText.substr(0, 4), "AB12");
+    auto publicPart = volumeAt(s.Media.PartitionStartOffset[2]);
+    ASSERT_NE(publicPart, nullptr);
+    EXPECT_EQ(publicPart->info().label, "PUBLIC");
+}
+
 TEST(PhysicalDriveCapacity, TheBlocksMustReachTheOuterSectorsScaled) {
     struct Case {
         uint32_t blocks;
