@@ -64,11 +64,19 @@ uint64_t Controller::flashSectors() const { return std::min(state.formattedSecto
 
 Area Controller::visibleArea(uint8_t lun) const { return shownArea(luns[lun].layout); }
 
+// A LUN guarded by slot 0 splits its domain at the boundary the slot's value gives: the private
+// part before it while the slot is open, the public part behind it otherwise.
 Area Controller::shownArea(const LunLayout& l) const {
     switch (l.guard) {
+    case LunGuard::kNone: break;
     case LunGuard::kDiskPassword: return state.passwordState == proto::kPasswordOpen ? l.privateArea : l.area;
-    default: return l.area;
+    case LunGuard::kSlotZero: {
+        const SecuritySlot& slot = state.security.slots[0];
+        const uint64_t boundary = std::min<uint64_t>(slot.value, l.area.sectors);
+        return slot.open ? Area{l.area.start, boundary} : Area{l.area.start + boundary, l.area.sectors - boundary};
     }
+    }
+    return l.area;
 }
 
 std::vector<LunLayout> Controller::layoutsInForce() const {

@@ -59,6 +59,8 @@ public:
     // Changes what the drive keeps (pages, information block, flash ID, chip enables, inquiry
     // signature, status code byte) and saves it; what a plug latches follows at the next plug.
     void adjust(const std::function<void(DriveState&)>& change);
+    // The same with the flash at hand, e.g. to change a sector of the hidden area.
+    void adjust(const std::function<void(DriveState&, FlashImage&)>& change);
     void addFault(const Fault& fault);
     void clearFaults();
     std::vector<LogEntry> log() const;

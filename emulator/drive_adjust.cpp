@@ -3,8 +3,12 @@
 namespace emu {
 
 void Drive::adjust(const std::function<void(DriveState&)>& change) {
+    adjust([&](DriveState& state, FlashImage&) { change(state); });
+}
+
+void Drive::adjust(const std::function<void(DriveState&, FlashImage&)>& change) {
     std::lock_guard guard(lock_);
-    change(controller_.state);
+    change(controller_.state, controller_.image);
     controller_.stateChanged = true;
     saveIfChanged();
 }

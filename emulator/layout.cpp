@@ -22,7 +22,8 @@ Split split(const PlugSettings& plug, uint64_t flash, bool cdRomFirst) {
 
 LunLayout lun(LunKind kind, Area area) { return {kind, area, {}, LunGuard::kNone}; }
 
-// Each domain as a LUN over its area on the flash; a CD-ROM shows whole 2048-byte blocks.
+// Each domain as a LUN over its area on the flash; a CD-ROM shows whole 2048-byte blocks. In
+// the slot-guarded mode a removable LUN 0 keeps the private part of its domain behind slot 0.
 std::vector<LunLayout> domainLuns(const PlugSettings& plug, uint64_t flash) {
     std::vector<LunLayout> luns;
     for (const DomainLun& domain : plug.domains) {
@@ -30,6 +31,7 @@ std::vector<LunLayout> domainLuns(const PlugSettings& plug, uint64_t flash) {
         if (domain.kind == LunKind::kCdRom) area.sectors -= area.sectors % 4;
         luns.push_back(lun(domain.kind, area));
     }
+    if (plug.mode == kSlotGuardedMode && luns[0].kind == LunKind::kRemovable) luns[0].guard = LunGuard::kSlotZero;
     return luns;
 }
 

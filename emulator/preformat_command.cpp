@@ -3,6 +3,7 @@
 #include "device/byte_order.h"
 #include "emulator/commands.h"
 #include "emulator/format_readiness.h"
+#include "emulator/security_domain.h"
 
 namespace emu {
 namespace {
@@ -35,7 +36,8 @@ uint32_t dataBlocks(const Page& rd, uint32_t physical, uint16_t word0) {
 
 // 06 35: low-level format. Byte 3 is the first letter of the signature (later bytes may carry
 // layout words). The flash is erased, the password cleared, the formatted size written into
-// the "RD" page; the LUNs keep the split they were plugged in with, over the new size.
+// the "RD" page, a domain drive's security area reset; the LUNs keep the split they were
+// plugged in with, over the new size.
 void preformat(Controller& c, const Request& r, Reply& reply) {
     if (r.cdb[3] != proto::kSignature[0]) return c.fail(r, reply, kInvalidFieldInCdb);
     auto temp = c.state.pages.find(kTempBlockName);
@@ -51,6 +53,7 @@ void preformat(Controller& c, const Request& r, Reply& reply) {
     c.state.passwordState = proto::kPasswordNone;
     c.state.password.clear();
     c.state.configuredPublicSize = 0;
+    if (isDomainDrive(c.state)) resetSecurityArea(c.state);
     c.stateChanged = true;
     if (int error = c.image.erase()) {
         reply.transportError = error;

@@ -51,9 +51,14 @@ const uint8_t* recordInForce(const DriveState& state) {
 
 void makeDomainDrive(DriveState& state) {
     state.infoBlock[proto::info::kFlashCountCode] = proto::sec::kDomainFamilyCode;
+    resetSecurityArea(state);
+}
+
+void resetSecurityArea(DriveState& state) {
     const Page record = defaultRecord(state);
     state.pages[proto::kPageIf2r] = record;
     state.pages[proto::kPageIf2f] = record;
+    state.security = SecurityState{};
 }
 
 bool isDomainDrive(const DriveState& state) {

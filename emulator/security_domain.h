@@ -18,6 +18,10 @@ inline constexpr uint32_t kSecuritySectorBase = 32;
 void makeDomainDrive(DriveState& state);
 bool isDomainDrive(const DriveState& state);
 
+// What a preformat leaves of the security area: the default record in force and last written,
+// no passwords, keys or write protects.
+void resetSecurityArea(DriveState& state);
+
 // Puts the record of an information write (device byte order) in force: "IF2R" holds its first
 // bytes the device takes over and the fields the device fills in.
 void takeRecord(DriveState& state, const uint8_t* written);

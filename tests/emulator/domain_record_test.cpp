@@ -149,5 +149,116 @@ TEST_F(DomainRecord, HiddenDomainOnlyByVendorTransfers) {
     EXPECT_EQ(data, Bytes(512, 0xAA));
 }
 
+
+// In layout mode 8 LUN 0 shows the public part of its domain, behind the boundary that slot 0's
+// value gives, and the private part before it while slot 0 is open; the LUN report with it.
+TEST_F(DomainRecord, ModeEightSplitsDomainOneAtTheBoundaryOfSlotZero) {
+    const struct {
+        const char* name;
+        uint8_t mode;
+        uint32_t value;
+        bool open;
+        uint32_t start;
+        uint32_t sectors;
+    } cases[] = {
+        {"no boundary yet", 8, 0, false, 1024, 100000},
+        {"public part", 8, 60000, false, 61024, 40000},
+        {"private part", 8, 60000, true, 1024, 60000},
+        {"boundary past the domain, closed", 8, 200000, false, 101024, 0},
+        {"boundary past the domain, open", 8, 200000, true, 1024, 100000},
+        {"another mode", 3, 60000, true, 1024, 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plugWithRecord(c.mode, {{1, 0xFF, 0, 1024}, {2, 0, 1024, 100000}});
+        setSlot(0, c.value, "7395", c.open ? "7395" : "0000");
+        ASSERT_EQ(slotWords(0)[2], c.open ? 1u : 0u);
+        EXPECT_EQ(capacitySectors(0), c.sectors);
+        EXPECT_EQ(reportedLuns(), (std::vector<LunReport>{{2, c.sectors}}));
+        if (c.sectors == 0) continue;
+        Bytes mark(512, static_cast<uint8_t>(c.start)), back(512);
+        ASSERT_EQ(out(transferCdb(true, 0, 1, false), mark).status, 0);
+        ASSERT_EQ(in(vendorTransferCdb(false, c.start, 1), back).status, 0);
+        EXPECT_EQ(back, mark);
+        EXPECT_EQ(in(transferCdb(false, c.sectors, 1, false), back).sense[12], 0x21);
+    }
+}
+
+TEST_F(DomainRecord, PlugClosesThePrivatePartOfModeEight) {
+    plugWithRecord(8, {{1, 0xFF, 0, 1024}, {2, 0, 1024, 100000}});
+    setSlot(0, 60000, "7395", "7395");
+    ASSERT_EQ(capacitySectors(0), 60000u);
+    drive->replug();
+    EXPECT_EQ(capacitySectors(0), 40000u);
+    EXPECT_EQ(slotWords(0), (std::vector<uint32_t>{100000, 60000, 0, 0}));
+}
+
+
+// A preformat gives the default record (in force and last written) over the new flash, and
+// forgets the slots, the sector keys and the write protects; the LUNs keep the split of the
+// plug until the next one.
+TEST_F(DomainRecord, PreformatResetsTheSecurityArea) {
+    ASSERT_EQ(writeInfo(infoPage(8), recordOf({{1, 0xFF, 0, 1024}, {2, 0, 1024, 100000}}, 64, 6)).status, 0);
+    drive->replug();
+    setSlot(0, 60000, "7395", "7395");
+    Bytes bind = securityCdb(proto::sec::kBindKey, 0, 3);
+    bind[proto::sec::kKeyOffset] = 'K';
+    ASSERT_EQ(none(bind).status, 0);
+    ASSERT_EQ(out(securityCdb(proto::sec::kWrite25), {0, proto::sec::kWrite25WriteProtect, 1, 0}).status, 0);
+
+    ASSERT_EQ(out(preformatCdb(proto::kPreformatSubCode, 588), {}).status, 0);
+    const Bytes inForce = page("IF2R");
+    EXPECT_EQ(inForce, page("IF2F"));
+    EXPECT_EQ(slice(inForce, 0, rec::kHiddenIndex), Bytes(rec::kHiddenIndex, 0)) << "no domains";
+    EXPECT_EQ(slice(inForce, rec::kHiddenIndex, rec::kMarker + 1), (Bytes{0xFF, 0xFF, 0xFF, 0, 0, rec::kMarkerValue}));
+    EXPECT_EQ(get32(inForce.data() + rec::kTotalSectors), 7616u * 256) << "the flash the preformat left";
+    EXPECT_EQ(get32(inForce.data() + rec::kDeviceSizes), 0u);
+    const emu::SecurityState security = drive->state().security;
+    for (const emu::SecuritySlot& slot : security.slots) {
+        EXPECT_EQ(slot.value, 0u);
+        EXPECT_FALSE(slot.open);
+    }
+    EXPECT_TRUE(security.sectorKeys.empty());
+    EXPECT_EQ(security.lunWriteProtect, 0);
+
+    EXPECT_EQ(capacitySectors(0), 100000u) << "the plug's domain, its boundary gone";
+    drive->replug();
+    EXPECT_EQ(drive->presentLuns().size(), 1u);
+    EXPECT_EQ(capacitySectors(0), 32768u) << "the first area of mode 8 without a record";
+}
+
+TEST_F(DomainRecord, PreformatOfAPlainDriveKeepsItsPages) {
+    drive.reset();
+    drive = emu::Drive::open(folder.path(), 1);
+    ASSERT_TRUE(drive);
+    ASSERT_EQ(writeInfo(infoPage(7), recordOf({{2, 0, 0, 1000}})).status, 0);
+    ASSERT_EQ(out(preformatCdb(proto::kPreformatSubCode, 0), {}).status, 0);
+    EXPECT_EQ(slice(page("IF2F"), 0, 512), recordOf({{2, 0, 0, 1000}}));
+    EXPECT_EQ(drive->state().page(proto::kPageIf2r), nullptr);
+}
+
+// Fault rows change the record, the slots and the device key sector of the hidden area; the
+// security area answers the change at once.
+TEST_F(DomainRecord, AdjustReachesTheRecordTheSlotsAndTheHiddenArea) {
+    const Bytes key(512, 0x5C);
+    drive->adjust([&](emu::DriveState& s, emu::FlashImage& flash) {
+        ASSERT_EQ(flash.write(proto::hidden::kDeviceKeySector, key.data(), 512), 0);
+        s.security.slots[0].value = 2048;
+        uint8_t* record = s.pages[proto::kPageIf2r].data();
+        record[rec::kDomainKinds] = rec::kKindRemovable;
+        record[rec::kDomainSizes + 3] = 0x80;
+        record[rec::kNumberRetries + 3] = 9;
+    });
+    Bytes back(512), retries(proto::sec::kTableRetriesLength);
+    ASSERT_EQ(in(vendorTransferCdb(false, proto::hidden::kDeviceKeySector, 1), back).status, 0);
+    EXPECT_EQ(back, key);
+    EXPECT_EQ(slotWords(0)[1], 2048u);
+    ASSERT_EQ(in(securityCdb(proto::sec::kReadTable, 0, proto::sec::kTableRetries), retries).status, 0);
+    EXPECT_EQ(little32At(retries, 6), 9u);
+    EXPECT_EQ(reportedLuns(), (std::vector<LunReport>{{2, 128}}));
+    drive->replug();
+    EXPECT_EQ(capacitySectors(0), 128u);
+}
+
 }  // namespace
 }  // namespace emutest

@@ -68,6 +68,20 @@ inline Bytes readPageCdb(const std::string& name) {
 
 inline Bytes writePageCdb(uint8_t which) { return cdb12({proto::kOpVendor, proto::kSubWriteInfoBlock, which}); }
 
+// 06 35 with the signature and, when it is not 0, layout word 0.
+inline Bytes preformatCdb(uint8_t subCode, uint16_t word0) {
+    Bytes cdb(16, 0);
+    cdb[0] = proto::kOpVendor;
+    cdb[1] = proto::kSubPreformat;
+    cdb[2] = subCode;
+    std::copy_n(proto::kSignature, proto::kSignatureLength, cdb.begin() + 3);
+    if (word0) {
+        cdb[6] = proto::kPreformatWordTag;
+        put16(cdb, 7, word0);
+    }
+    return cdb;
+}
+
 // A valid "INFO" page with a partition mode, the first area's size and the hidden size.
 inline Bytes infoPage(uint8_t mode, uint32_t publicSize = 0, uint32_t hiddenSize = 0) {
     Bytes page(proto::kPageWriteLength, 0);

@@ -5,18 +5,7 @@ namespace {
 
 class Preformat : public DriveTest {
 protected:
-    plat::storage::Reply preformat(uint8_t subCode, uint16_t word0) {
-        Bytes cdb(16, 0);
-        cdb[0] = proto::kOpVendor;
-        cdb[1] = proto::kSubPreformat;
-        cdb[2] = subCode;
-        std::copy_n(proto::kSignature, proto::kSignatureLength, cdb.begin() + 3);
-        if (word0) {
-            cdb[6] = proto::kPreformatWordTag;
-            put16(cdb, 7, word0);
-        }
-        return out(cdb, {});
-    }
+    plat::storage::Reply preformat(uint8_t subCode, uint16_t word0) { return out(preformatCdb(subCode, word0), {}); }
     uint32_t rdBlocks() {
         Bytes rd(528);
         in(readPageCdb("RD"), rd);
