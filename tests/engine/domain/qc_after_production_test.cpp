@@ -33,6 +33,7 @@ class QcAfterProduction : public domaintest::DomainSequence {
 public:
     using DomainSequence::drive;
     using DomainSequence::letter;
+    using DomainSequence::strike;
 
 protected:
     void useAes(bool on) {
@@ -126,6 +127,19 @@ TEST_F(QcAfterProduction, OneChangeToABuiltDriveFailsItsStep) {
         {"recorded layout mode", found(proto::kPageInfo, proto::info::kMode, 0x01), 0x1B02, 3052},
         {"recorded AES mode", found(proto::kPageIf2f, 129, 0x01), 0x1B04, 3200},
         {"recorded key flag", found(proto::kPageIf2f, 129, 0x10), 0x1B06, 3216},
+        // The first step reads the report too; the second read is the domain check's.
+        {"a CD-ROM reported as LUN 1",
+         [](QcAfterProduction& t) {
+             emu::Fault f;
+             f.kind = emu::FaultKind::kFlipBits;
+             f.opcode = proto::kOpSecurity;
+             f.subcode = proto::sec::kReadInfo;
+             f.nth = 2;
+             f.flipOffset = proto::sec::kInfoFirstEntry + proto::sec::kInfoEntryLength + proto::sec::kInfoEntryKind;
+             f.flipMask = 0x01;
+             t.strike(f);
+         },
+         0x1B08, 3209},
         {"retry count held", inForce(rec::kNumberRetries + 3, 0x01), 0x1904, 3218},
         {"size of domain 1", inForce(rec::kDomainSizes + 4 + 2, 0x10), 0x1B13, 3083},
         {"hidden image",
@@ -157,9 +171,9 @@ TEST_F(QcAfterProduction, OneChangeToABuiltDriveFailsItsStep) {
         ParameterData.HiddenSource = "hidden.bin";
         writeFile("hidden.bin", std::string(1500, 'H'));
         produce(kBuilds[1]);
-        c.change(*this);
         drive().replug();
         fillSlot();
+        c.change(*this);
         const int reported = qc();
         EXPECT_EQ(reported, c.reported) << std::hex << reported;
         EXPECT_EQ(slot().ErrCode, c.code);
