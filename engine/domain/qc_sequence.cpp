@@ -9,7 +9,7 @@
 #include "device/protocol.h"
 #include "device/security_sequences.h"
 #include "device/volume_lock.h"
-#include "engine/domain/customer_file.h"
+#include "engine/domain/customize_file.h"
 #include "engine/domain/on_start.h"
 #include "engine/sequencer/customer_info.h"
 #include "engine/sequencer/lun_settings.h"
@@ -140,9 +140,10 @@ int COnStart::SelectLunSettings(uint8_t lun) {
 
 int COnStart::CheckCustomizeFile(uint8_t letter, uint16_t firstSector, uint16_t count, const uint8_t* key,
                                  const std::string& path) {
-    TCustomerData data{};
-    if (int r = ReadCustomerFile(key, path, data)) return r;
-    std::vector<uint8_t> read(std::max<size_t>(size_t{count} * proto::kSectorSize, data.size()), 0xFF);
-    if (NT_SecReadKeyedSectors(letter, firstSector, count, key, read.data()) != 0) return 7;
-    return std::memcmp(read.data(), data.data(), data.size()) == 0 ? 0 : 8;
+    uint8_t data[kCustomizeDataBytes];
+    const bool refused = !key || path.empty() || count > kCustomizeDataBytes / proto::kSectorSize;
+    if (int r = refused ? 1 : ReadCustomizeFile(path, data)) return r;
+    std::vector<uint8_t> held(kCustomizeDataBytes, 0xFF);
+    if (NT_SecReadKeyedSectors(letter, firstSector, count, key, held.data()) != 0) return 7;
+    return std::equal(held.begin(), held.end(), data) ? 0 : 8;
 }
