@@ -40,10 +40,7 @@ public:
 
     void SetError(uint16_t code);
     // SetError(code), then result: the shape of every failing check.
-    int FailWith(uint16_t code, int result) {
-        SetError(code);
-        return result;
-    }
+    int FailWith(uint16_t code, int result) { return Shared.FailWith(code, result); }
     void ReportError();
     void ReportMessage(unsigned stringId);
 
