@@ -2,21 +2,27 @@
 // production Start on the drives of a folder. The QC tests run it before their own Start, since
 // one program holds only one of the two builds.
 //
-//   integration_produce <folder> <drive count> <parameter file> [<drives folder>]
+//   integration_produce [--domain] <folder> <drive count> <parameter file> [<drives folder>]
 //
-// Exit code 0 when the run went to its end and every drive passed.
+// --domain: the jobs run the domain sequencer on drives of the domain family. Exit code 0 when the run went to its end and every drive passed.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "tests/integration/engine/support/start_run.h"
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: %s <folder> <drive count> <parameter file> [<drives folder>]\n", argv[0]);
+    const bool domain = argc > 1 && std::strcmp(argv[1], "--domain") == 0;
+    char** args = argv + (domain ? 1 : 0);
+    const int count = argc - (domain ? 1 : 0);
+    if (count != 4 && count != 5) {
+        std::fprintf(stderr, "usage: %s [--domain] <folder> <drive count> <parameter file> [<drives folder>]\n",
+                     argv[0]);
         return 2;
     }
-    integration::StartRun run(argv[1], std::atoi(argv[2]), argc == 5 ? argv[4] : "");
-    const integration::StartOutcome outcome = run.start(argv[3]);
+    integration::StartRun run(args[1], std::atoi(args[2]), count == 5 ? args[4] : "", integration::Devices::kEmulator,
+                              domain ? integration::Sequencer::kDomain : integration::Sequencer::kFirst);
+    const integration::StartOutcome outcome = run.start(args[3]);
     if (!outcome.stop.empty()) {
         std::fprintf(stderr, "the Start stopped: %s\n", outcome.stop.c_str());
         return 1;

@@ -9,7 +9,7 @@
 
 #include "records/globals.h"
 #include "device/protocol.h"
-#include "tests/integration/engine/qc/produced_drives.h"
+#include "tests/integration/engine/support/produced_drives.h"
 #include "tests/integration/engine/support/fault_matrix.h"
 #include "tests/integration/engine/support/layouts.h"
 

@@ -8,6 +8,7 @@
 #include "records/globals.h"
 #include "engine/sequencer/report_codes.h"
 #include "platform/storage/storage.h"
+#include "tests/integration/engine/support/layouts.h"
 #include "tests/integration/engine/support/produce.h"
 #include "tests/integration/engine/support/start_run.h"
 #include "tests/support/temp_folder.h"
@@ -15,21 +16,6 @@
 namespace {
 
 using namespace integration;
-
-// The samples turned into mode 7: two removable disks per drive, a public FAT16 volume of 64 MB
-// and a private FAT32 one, each with the sample folder, and no hidden area.
-void UseModeSeven(const fs::path& folder) {
-    for (const char* file : {"production.ini", "qc.ini"}) {
-        SetKey(folder, file, "Extra", "Mode", "7");
-        SetKey(folder, file, "Configuration", "Partition Boundary MB", "64");
-        SetKey(folder, file, "Configuration", "Hidden Size KB", "0");
-        SetKey(folder, file, "Configuration", "Hidden Source", "");
-        SetKey(folder, file, "Configuration", "File System 1", "0");
-        SetKey(folder, file, "Configuration", "File System 2", "2");
-        SetKey(folder, file, "Misc", "Privacy Volume Label", "PRIVATE");
-        SetKey(folder, file, "Misc", "Privacy Folder", ".\\content");
-    }
-}
 
 struct QcCase {
     const char* what;
@@ -44,7 +30,7 @@ TEST(QcStart, PassesEveryDriveThatProductionBuilt) {
         {"one drive", 1, 1, nullptr},
         {"two drives", 2, 1, nullptr},
         {"sixteen drives", 16, 1, nullptr},
-        {"eight drives of two disks each", 8, 2, UseModeSeven},
+        {"eight drives of two disks each", 8, 2, UseTwoDisks},
         {"sixteen drives through the real-drive backend", 16, 1, nullptr, Devices::kSg},
     };
     for (const QcCase& c : cases) {

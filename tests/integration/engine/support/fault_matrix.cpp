@@ -33,6 +33,15 @@ std::string ReportCodeText(uint16_t error) {
     return text;
 }
 
+// The report file holds the slot's drive letter with the row's report code.
+void ExpectReported(const StartRun& run, int slot, const StepFault& row) {
+    const std::string head = std::string(1, static_cast<char>(SlotTable.Slots[slot].DriveLetters[0])) + ": " +
+                             ReportCodeText(row.error) + " ";
+    bool reported = false;
+    for (const std::string& line : run.reportLines()) reported |= line.rfind(head, 0) == 0;
+    EXPECT_TRUE(reported) << "slot " << slot << ": the report has no line \"" << head << "...\"";
+}
+
 // The phase is the one that shows the row's result: exactly one slot is red, with the row's
 // report code. Returns that slot, or -1.
 int ExpectFailedWithTheStepsError(const PhaseRecord& phase, const StepFault& row, bool lastError) {
@@ -51,6 +60,10 @@ int ExpectFailedWithTheStepsError(const PhaseRecord& phase, const StepFault& row
         // The slot record keeps the error of the last phase only.
         if (lastError) {
             EXPECT_EQ(SlotTable.Slots[slot].ErrCode, row.error) << "slot " << slot << ": " << shown.boxText;
+            if (row.result != 0) {
+                EXPECT_EQ(SlotTable.Slots[slot].WorkResult, row.result)
+                    << "slot " << slot << ": 0x" << std::hex << SlotTable.Slots[slot].WorkResult;
+            }
         }
         const int code = GetErrorCode(row.error);
         EXPECT_NE(code, 0) << "slot " << slot;
@@ -154,6 +167,7 @@ void ExpectOnlyTheFaultyDriveFails(StartRun& run, const std::string& parameterFi
     for (size_t i = resultPhase + 1; i < outcome.phases.size(); ++i) lastShown &= !ShowsItsJobs(outcome, i);
     const int faultySlot =
         ExpectFailedWithTheStepsError(outcome.phases[resultPhase], row, lastShown || row.failsLaterPhases);
+    if (row.result != 0 && faultySlot >= 0) ExpectReported(run, faultySlot, row);
     ExpectEveryOtherPhasePasses(outcome, resultPhase, faultySlot, row);
     ExpectEveryDriveWentAway(outcome.phases.back());
     ExpectEveryJobCountedAndLoggedOnce(run, outcome);

@@ -29,6 +29,9 @@ struct StepFault {
     // Changes the faulty drive just before its phase, when the faults are armed (a password left
     // on the drive, a page the step must find): the state the step is to meet.
     std::function<void(emu::Drive&)> prepare = {};
+    // The job's result the faulty slot ends with (TestItem << 8 | the failing step's number), and
+    // the line of its drive in the report file, with the report code; 0 checks neither.
+    int result = 0;
 };
 
 // A fault on the commands with this operation code (and sub-operation, CDB byte 1): the nth

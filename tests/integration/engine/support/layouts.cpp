@@ -33,6 +33,14 @@ void SetLayout(const fs::path& folder, std::initializer_list<Key> keys) {
     }
 }
 
+// The CD-ROM image's size gives the CD-ROM's.
+void UseCdromImageInMode(const fs::path& folder, const char* mode) {
+    SetLayout(folder, {{"Extra", "Mode", mode},
+                       {"Configuration", "CDROM Size", "0"},
+                       {"Misc", "CDROM Image", ".\\cd.iso"}});
+    MakeNoiseImage(folder / "cd.iso", kMegabyte, 6);
+}
+
 }  // namespace
 
 void MakeNoiseImage(const fs::path& file, size_t bytes, uint32_t seed) {
@@ -43,6 +51,14 @@ void MakeNoiseImage(const fs::path& file, size_t bytes, uint32_t seed) {
     std::ofstream(file, std::ios::binary).write(image.data(), std::streamsize(image.size()));
 }
 
+void UseTwoDisks(const fs::path& folder) {
+    SetLayout(folder, {{"Extra", "Mode", "7"},
+                       {"Configuration", "Partition Boundary MB", "64"},
+                       {"Configuration", "File System 1", "0"},
+                       {"Misc", "Volume Label", "PUBLIC"},
+                       {"Misc", "Source Folder", ".\\content"}});
+}
+
 void UseFloppyImage(const fs::path& folder) {
     SetLayout(folder, {{"Extra", "Mode", "4"},
                        {"Configuration", "Partition Boundary MB", "1"},
@@ -50,12 +66,9 @@ void UseFloppyImage(const fs::path& folder) {
     MakeNoiseImage(folder / "floppy.img", kMegabyte, 4);
 }
 
-void UseCdromImage(const fs::path& folder) {
-    SetLayout(folder, {{"Extra", "Mode", "21"},
-                       {"Configuration", "CDROM Size", "0"},
-                       {"Misc", "CDROM Image", ".\\cd.iso"}});
-    MakeNoiseImage(folder / "cd.iso", kMegabyte, 6);
-}
+void UseCdromImage(const fs::path& folder) { UseCdromImageInMode(folder, "21"); }
+
+void UseCdromImageInModeTwentyFive(const fs::path& folder) { UseCdromImageInMode(folder, "25"); }
 
 void UseSecureArea(const fs::path& folder) {
     SetLayout(folder, {{"Extra", "Mode", "8"},

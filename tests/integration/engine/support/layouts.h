@@ -10,10 +10,16 @@ namespace integration {
 
 namespace fs = std::filesystem;
 
+// Mode 7: two removable disks, a public FAT16 volume of 64 MB and a private FAT32 one, each with
+// the sample folder.
+void UseTwoDisks(const fs::path& folder);
 // Mode 4: a 1 MB floppy image first, then a private FAT32 volume with the sample folder.
 void UseFloppyImage(const fs::path& folder);
 // Mode 21: a 1 MB CD-ROM image first, then a private FAT32 volume with the sample folder.
 void UseCdromImage(const fs::path& folder);
+// Mode 25: the layout of mode 21, whose private volume is not expected to be empty of anything
+// but the folder.
+void UseCdromImageInModeTwentyFive(const fs::path& folder);
 // Mode 8: a raw public image, and behind the drive password a private FAT32 volume with the
 // sample folder.
 void UseSecureArea(const fs::path& folder);

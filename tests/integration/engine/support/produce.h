@@ -11,13 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/integration/engine/support/start_run.h"
+
 namespace integration {
 
 // Starts a production Start with folder's "production.ini" on drives (default: folder's
-// "drives"): the process id, or -1.
+// "drives") whose jobs run the sequencer: the process id, or -1.
 inline pid_t StartProducing(const std::filesystem::path& folder, int drives,
-                            const std::filesystem::path& drivesFolder = {}) {
-    std::vector<std::string> args = {TXK_PRODUCE_PROGRAM, folder.string(), std::to_string(drives), "production.ini"};
+                            const std::filesystem::path& drivesFolder = {}, Sequencer sequencer = Sequencer::kFirst) {
+    std::vector<std::string> args = {TXK_PRODUCE_PROGRAM};
+    if (sequencer == Sequencer::kDomain) args.push_back("--domain");
+    args.insert(args.end(), {folder.string(), std::to_string(drives), "production.ini"});
     if (!drivesFolder.empty()) args.push_back(drivesFolder.string());
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -33,8 +37,8 @@ inline int ExitCodeOf(pid_t child) {
     return WEXITSTATUS(status);
 }
 
-inline int Produce(const std::filesystem::path& folder, int drives) {
-    return ExitCodeOf(StartProducing(folder, drives));
+inline int Produce(const std::filesystem::path& folder, int drives, Sequencer sequencer = Sequencer::kFirst) {
+    return ExitCodeOf(StartProducing(folder, drives, {}, sequencer));
 }
 
 }  // namespace integration

@@ -19,6 +19,7 @@
 #include "platform/ini/ini.h"
 #include "resources/string_table.h"
 #include "records/build_info.h"
+#include "tests/integration/engine/support/domain_parameters.h"
 
 namespace integration {
 
@@ -35,18 +36,20 @@ bool Filled(const TSlotData& rec) { return rec.SlotIndex != 0xFF; }
 
 }  // namespace
 
-StartRun::StartRun(const fs::path& folder, int driveCount, const fs::path& drives, Devices devices)
-    : folder_(folder), previousFolder_(fs::current_path()), driveCount_(driveCount) {
+StartRun::StartRun(const fs::path& folder, int driveCount, const fs::path& drives, Devices devices,
+                   Sequencer sequencer)
+    : folder_(folder), previousFolder_(fs::current_path()), driveCount_(driveCount), sequencer_(sequencer) {
     fs::create_directories(folder_);
     fs::current_path(folder_);
     const std::string drivesFolder = (drives.empty() ? folder_ / "drives" : drives).string();
+    const emu::DriveKind kind = sequencer == Sequencer::kDomain ? emu::DriveKind::kDomain : emu::DriveKind::kPlain;
     if (devices == Devices::kSg) {
-        sgFarm_ = std::make_unique<emu::Farm>(drivesFolder, driveCount);
+        sgFarm_ = std::make_unique<emu::Farm>(drivesFolder, driveCount, kind);
         sgDrives_ = std::make_unique<EmulatedSgDrives>(*sgFarm_);
         farm_ = sgFarm_.get();
         plat::storage::installBackend(sgDrives_->makeBackend());
     } else {
-        auto backend = std::make_unique<emu::EmulatorBackend>(drivesFolder, driveCount);
+        auto backend = std::make_unique<emu::EmulatorBackend>(drivesFolder, driveCount, kind);
         farm_ = &backend->farm();
         plat::storage::installBackend(std::move(backend));
     }
@@ -106,6 +109,8 @@ std::string StartRun::loadAndFind() {
     ParameterData.PhysicalDriveMode = 0;
     std::string errorText;
     if (LoadParameters(QCBuild ? 1 : 0, errorText) != 0) return LoadResString(2002) + std::string(": ") + errorText;
+    if (sequencer_ == Sequencer::kDomain && !TakeDomainLayout(QCBuild ? 1 : 0))
+        return LoadResString(2002) + std::string(": no domain layout");
     ParameterData.PhysicalDriveRequest = 0;
     if (FindDevices(&SlotTable, 1, "", nullptr) != 0) return LoadResString(2003);
     if (SlotTable.Count == 0) return LoadResString(177);
@@ -150,15 +155,12 @@ PhaseRecord StartRun::runPhase(int workType, uint8_t qcFlag) {
     PhaseRecord record;
     record.workType = workType;
     for (RecordingBox& box : boxes_) box.clear();
-    CSlotBoxView* boxes[16];
-    for (int slot = 0; slot < 16; ++slot) boxes[slot] = &boxes_[slot];
-    int values[16] = {};
     if (beforePhase) beforePhase(workType);
     pool_.Create(SlotTable.Count);
     for (const TSlotData& rec : SlotTable.Slots) {
         if (!Filled(rec)) continue;
         if (workType == WORK_TEST) plat::sleepMs(200);
-        pool_.InsertWorkItem(new SpecificWorkItem(workType, rec.SlotIndex, qcFlag, boxes, values, &locks_, &list_));
+        pool_.InsertWorkItem(makeJob(workType, rec.SlotIndex, qcFlag));
         record.queued[rec.SlotIndex] = true;
         ++record.jobs;
     }
@@ -168,6 +170,13 @@ PhaseRecord StartRun::runPhase(int workType, uint8_t qcFlag) {
         record.reset[slot] = boxes_[slot].resetAfterRemoval();
     }
     return record;
+}
+
+SpecificWorkItem* StartRun::makeJob(int workType, uint8_t slot, uint8_t qcFlag) {
+    CSlotBoxView* boxes[16];
+    for (int n = 0; n < 16; ++n) boxes[n] = &boxes_[n];
+    const int values[16] = {};
+    return new SpecificWorkItem(workType, slot, qcFlag, boxes, values, &locks_, &list_);
 }
 
 void StartRun::waitForPhase() {
@@ -194,6 +203,14 @@ std::vector<std::string> StartRun::logLines() const {
         std::string line;
         while (std::getline(in, line)) lines.push_back(line);
     }
+    return lines;
+}
+
+std::vector<std::string> StartRun::reportLines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(plat::fs::hostPath(ReportFiles.ReportFile), std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
     return lines;
 }
 

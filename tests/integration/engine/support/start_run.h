@@ -43,12 +43,18 @@ struct StartOutcome {
 // real-drive backend over a sysfs tree of them (Devices=sg).
 enum class Devices { kEmulator, kSg };
 
+// The sequencer the jobs run: the first one, which partitions a drive by the parameter file's
+// mode, or the domain sequencer, which partitions drives of the domain family by the file's domain
+// layout (the drives are made factory-new domain drives).
+enum class Sequencer { kFirst, kDomain };
+
 class StartRun {
 public:
     // folder becomes the working folder while the object lives; it holds the parameter files,
     // the report folder and the serial-number file. The emulated drives are kept in drives
     // (count factory-new ones when it has none yet), by default folder's "drives".
-    StartRun(const fs::path& folder, int driveCount, const fs::path& drives = {}, Devices devices = Devices::kEmulator);
+    StartRun(const fs::path& folder, int driveCount, const fs::path& drives = {}, Devices devices = Devices::kEmulator,
+             Sequencer sequencer = Sequencer::kFirst);
     ~StartRun();
     StartRun(const StartRun&) = delete;
     StartRun& operator=(const StartRun&) = delete;
@@ -73,6 +79,7 @@ public:
 
     TResultCounters counters() const;  // of this build's result file
     std::vector<std::string> logLines() const;  // every line of this build's log files
+    std::vector<std::string> reportLines() const;  // the report file of the last Start
     const RecordingList& infoList() const { return list_; }
     const RecordingBox& box(int slot) const { return boxes_[slot]; }
 
@@ -82,11 +89,13 @@ private:
     std::string preformatPhase(StartOutcome& outcome, int countAtStart);
     std::string searchAfterReplug(int countAtStart);
     PhaseRecord runPhase(int workType, uint8_t qcFlag);
+    SpecificWorkItem* makeJob(int workType, uint8_t slot, uint8_t qcFlag);
     void waitForPhase();
 
     fs::path folder_;
     fs::path previousFolder_;
     int driveCount_;
+    Sequencer sequencer_;
     plat::VirtualClock clock_;
     plat::ScopedClock useClock_{clock_};
     std::unique_ptr<emu::Farm> sgFarm_;

@@ -1,4 +1,4 @@
-#include "tests/integration/engine/qc/produced_drives.h"
+#include "tests/integration/engine/support/produced_drives.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,10 +49,10 @@ bool copySparseFile(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-ProducedDrives::ProducedDrives(int drives, ParameterChange change) : change_(change) {
+ProducedDrives::ProducedDrives(int drives, ParameterChange change, Sequencer sequencer) : change_(change) {
     CopySamples(built_.path());
     if (change_) change_(built_.path());
-    exitCode_ = Produce(built_.path(), drives);
+    exitCode_ = Produce(built_.path(), drives, sequencer);
 }
 
 void ProducedDrives::copyInto(const fs::path& folder) const {

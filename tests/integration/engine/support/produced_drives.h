@@ -5,9 +5,8 @@
 
 #include <filesystem>
 
+#include "tests/integration/engine/support/start_run.h"
 #include "tests/support/temp_folder.h"
-
-
 
 namespace integration {
 
@@ -18,7 +17,7 @@ using ParameterChange = void (*)(const fs::path& folder);
 
 class ProducedDrives {
 public:
-    ProducedDrives(int drives, ParameterChange change);
+    ProducedDrives(int drives, ParameterChange change, Sequencer sequencer = Sequencer::kFirst);
 
     // The production Start's exit code: 0 when every drive was built.
     int exitCode() const { return exitCode_; }
