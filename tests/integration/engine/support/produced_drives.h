@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/integration/engine/support/start_run.h"
 #include "tests/support/temp_folder.h"
@@ -13,7 +14,7 @@ namespace integration {
 namespace fs = std::filesystem;
 
 // Changes to the sample parameter files, made before production and before each copy.
-using ParameterChange = void (*)(const fs::path& folder);
+using ParameterChange = std::function<void(const fs::path& folder)>;
 
 class ProducedDrives {
 public:
