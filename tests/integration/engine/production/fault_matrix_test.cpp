@@ -525,17 +525,7 @@ TEST_P(ProductionFaultMatrix, TheFaultyDriveAloneFailsWithItsStepsError) {
     ExpectOnlyTheFaultyDriveFails(run, "production.ini", row.fault);
 }
 
-std::string RowName(const testing::TestParamInfo<Row>& info) {
-    std::string name;
-    for (const char* c = info.param.fault.step; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    while (!name.empty() && name.back() == '_') name.pop_back();
-    return name;
-}
+std::string RowName(const testing::TestParamInfo<Row>& info) { return TestNameOf(info.param.fault.step); }
 
 INSTANTIATE_TEST_SUITE_P(Sample, ProductionFaultMatrix, testing::ValuesIn(SampleRows()), RowName);
 INSTANTIATE_TEST_SUITE_P(Preformat, ProductionFaultMatrix, testing::ValuesIn(PreformatRows()), RowName);

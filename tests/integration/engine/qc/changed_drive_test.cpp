@@ -2,14 +2,13 @@
 // alone fails.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "records/globals.h"
 #include "device/page_checks.h"
 #include "device/protocol.h"
 #include "engine/sequencer/report_codes.h"
+#include "tests/integration/engine/support/flash_bytes.h"
 #include "tests/integration/engine/support/produce.h"
 #include "tests/integration/engine/support/start_run.h"
 #include "tests/support/temp_folder.h"
@@ -32,16 +31,6 @@ uint64_t FormattedSectors(emu::Drive& drive) {
     return uint64_t{Little16(rd, proto::rd::kBlocksPerCe)} * Little16(rd, proto::rd::kUnitSectors) * interleave;
 }
 
-// One byte of the flash changed behind the controller's back.
-void FlipFlashByte(const fs::path& image, uint64_t offset) {
-    std::fstream flash(image, std::ios::binary | std::ios::in | std::ios::out);
-    flash.seekg(static_cast<std::streamoff>(offset));
-    char c = 0;
-    flash.get(c);
-    flash.seekp(static_cast<std::streamoff>(offset));
-    flash.put(static_cast<char>(c ^ 0x5A));
-}
-
 std::string SerialOnDrive(emu::Drive& drive) {
     char serial[kSerialTextSize] = {};
     DecodeSerialText(drive.state().page(proto::kPageInfo)->data(), serial, sizeof serial);
@@ -55,9 +44,7 @@ TEST(ChangedDrive, FailsQcAloneAmongSixteen) {
     StartRun run(folder.path(), kDrives);
     emu::Drive& changed = run.drive(kChangedDrive);
     const uint64_t hiddenImage = FormattedSectors(changed) - kHiddenSectors + kHiddenImageSector;
-    char image[32];
-    std::snprintf(image, sizeof image, "drive-%02d.img", kChangedDrive);
-    FlipFlashByte(folder.path() / "drives" / image, hiddenImage * 512 + 100);
+    FlipFlashByte(FlashOf(folder.path() / "drives", kChangedDrive), hiddenImage * 512 + 100, 0x5A);
 
     const StartOutcome outcome = run.start("qc.ini");
     ASSERT_EQ(outcome.stop, "");

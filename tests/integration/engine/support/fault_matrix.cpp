@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 
 #include "records/globals.h"
@@ -144,6 +145,18 @@ emu::Fault Strike(emu::FaultKind kind, uint8_t opcode, std::optional<uint8_t> su
     fault.nth = nth;
     fault.times = times;
     return fault;
+}
+
+std::string TestNameOf(const char* step) {
+    std::string name;
+    for (const char* c = step; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
 }
 
 void ExpectOnlyTheFaultyDriveFails(StartRun& run, const std::string& parameterFile, const StepFault& row) {

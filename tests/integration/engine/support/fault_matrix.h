@@ -39,6 +39,9 @@ struct StepFault {
 emu::Fault Strike(emu::FaultKind kind, uint8_t opcode, std::optional<uint8_t> subcode = {}, int nth = 1,
                   int times = 0);
 
+// A row's step as a test name: its letters and digits, each run of other characters one '_'.
+std::string TestNameOf(const char* step);
+
 // Arms row's faults on kFaultyDrive before its phase, runs one Start with parameterFile and
 // checks the rules of the matrix with gtest expectations. A phase whose jobs hand their result on
 // (the test phase and the lock phase of a run with the lock test) is judged by the phase that
