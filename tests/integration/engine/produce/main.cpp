@@ -2,27 +2,43 @@
 // production Start on the drives of a folder. The QC tests run it before their own Start, since
 // one program holds only one of the two builds.
 //
-//   integration_produce [--domain] <folder> <drive count> <parameter file> [<drives folder>]
+//   integration_produce [--domain [--unconverted]] <folder> <drive count> <parameter file> [<drives folder>]
 //
-// --domain: the jobs run the domain sequencer on drives of the domain family. Exit code 0 when the run went to its end and every drive passed.
+// --domain: the jobs run the domain sequencer on drives of the domain family; --unconverted: with
+// settings that were not converted. Exit code 0 when the run went to its end and every drive passed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/integration/engine/support/domain_parameters.h"
 #include "tests/integration/engine/support/start_run.h"
 
+namespace {
+
+// Takes the option off the front of the arguments when it stands there.
+bool TakeOption(const char* option, int& argc, char**& argv) {
+    if (argc < 2 || std::strcmp(argv[1], option) != 0) return false;
+    --argc;
+    ++argv;
+    argv[0] = argv[-1];
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    const bool domain = argc > 1 && std::strcmp(argv[1], "--domain") == 0;
-    char** args = argv + (domain ? 1 : 0);
-    const int count = argc - (domain ? 1 : 0);
-    if (count != 4 && count != 5) {
-        std::fprintf(stderr, "usage: %s [--domain] <folder> <drive count> <parameter file> [<drives folder>]\n",
+    const bool domain = TakeOption("--domain", argc, argv);
+    const bool unconverted = domain && TakeOption("--unconverted", argc, argv);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr,
+                     "usage: %s [--domain [--unconverted]] <folder> <drive count> <parameter file> [<drives folder>]\n",
                      argv[0]);
         return 2;
     }
-    integration::StartRun run(args[1], std::atoi(args[2]), count == 5 ? args[4] : "", integration::Devices::kEmulator,
+    integration::StartRun run(argv[1], std::atoi(argv[2]), argc == 5 ? argv[4] : "", integration::Devices::kEmulator,
                               domain ? integration::Sequencer::kDomain : integration::Sequencer::kFirst);
-    const integration::StartOutcome outcome = run.start(args[3]);
+    if (unconverted) run.afterLoad = integration::TakeSettingsAsUnconverted;
+    const integration::StartOutcome outcome = run.start(argv[3]);
     if (!outcome.stop.empty()) {
         std::fprintf(stderr, "the Start stopped: %s\n", outcome.stop.c_str());
         return 1;

@@ -12,6 +12,7 @@ namespace {
 constexpr uint8_t kDomainLayoutType = 2;
 constexpr uint8_t kDomainSequencer = 2;
 constexpr uint8_t kAesModeBits = 0x03;
+constexpr uint8_t kConvertedBit = 0x10;
 
 }  // namespace
 
@@ -25,6 +26,11 @@ bool TakeDomainLayout(uint8_t qcFlag) {
     ParameterData.SecurityFlags = static_cast<uint8_t>((ParameterData.SecurityFlags & ~kAesModeBits) | aesMode);
     ParameterData.SequencerType = kDomainSequencer;
     return true;
+}
+
+void TakeSettingsAsUnconverted() {
+    ParameterData.SettingsConverted = 0;
+    ParameterData.SecurityFlags = static_cast<uint8_t>(ParameterData.SecurityFlags & ~kConvertedBit);
 }
 
 }  // namespace integration

@@ -78,6 +78,10 @@ void UseSecureArea(const fs::path& folder) {
     MakeNoiseImage(folder / "public.img", 3 * kMegabyte + 100, 1);
 }
 
+void UseAes(const fs::path& folder) {
+    for (const char* file : {"production.ini", "qc.ini"}) SetKey(folder, file, "Advance", "AES Enable", "1");
+}
+
 void UseImagePair(const fs::path& folder) {
     SetLayout(folder, {{"Extra", "Mode", "14"},
                        {"Misc", "CDROM Image", ".\\cd.iso"},

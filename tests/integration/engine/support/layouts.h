@@ -27,6 +27,27 @@ void UseSecureArea(const fs::path& folder);
 // with the sample folder behind them.
 void UseImagePair(const fs::path& folder);
 
+// The layout modes the domain sequencer builds, each with the drive letters a drive shows once it
+// is built (a removable disk or a CD-ROM for each domain that is not hidden). Mode 3 is the
+// samples' layout as it stands.
+struct DomainLayoutCase {
+    const char* what;
+    void (*use)(const fs::path& folder);
+    int lettersEach;
+};
+inline constexpr DomainLayoutCase kDomainLayouts[] = {
+    {"mode 3: one disk, the hidden image", nullptr, 1},
+    {"mode 7: two disks", UseTwoDisks, 2},
+    {"mode 8: a public image and a private volume", UseSecureArea, 1},
+    {"mode 21: a disk and a CD-ROM", UseCdromImage, 2},
+    {"mode 25: a disk and a CD-ROM", UseCdromImageInModeTwentyFive, 2},
+};
+// As many drives as fit the drive letters D to Z, at most sixteen.
+inline constexpr int DrivesOf(const DomainLayoutCase& layout) { return 16 / layout.lettersEach; }
+
+// AES on in both parameter files.
+void UseAes(const fs::path& folder);
+
 // A file of noise, without the boot signature of a FAT image; seed makes the images differ.
 void MakeNoiseImage(const fs::path& file, size_t bytes, uint32_t seed);
 

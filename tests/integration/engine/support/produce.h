@@ -16,11 +16,14 @@
 namespace integration {
 
 // Starts a production Start with folder's "production.ini" on drives (default: folder's
-// "drives") whose jobs run the sequencer: the process id, or -1.
+// "drives") whose jobs run the sequencer (the domain sequencer with the settings unconverted,
+// when asked): the process id, or -1.
 inline pid_t StartProducing(const std::filesystem::path& folder, int drives,
-                            const std::filesystem::path& drivesFolder = {}, Sequencer sequencer = Sequencer::kFirst) {
+                            const std::filesystem::path& drivesFolder = {}, Sequencer sequencer = Sequencer::kFirst,
+                            bool settingsUnconverted = false) {
     std::vector<std::string> args = {TXK_PRODUCE_PROGRAM};
     if (sequencer == Sequencer::kDomain) args.push_back("--domain");
+    if (sequencer == Sequencer::kDomain && settingsUnconverted) args.push_back("--unconverted");
     args.insert(args.end(), {folder.string(), std::to_string(drives), "production.ini"});
     if (!drivesFolder.empty()) args.push_back(drivesFolder.string());
     std::vector<char*> argv;
@@ -37,8 +40,9 @@ inline int ExitCodeOf(pid_t child) {
     return WEXITSTATUS(status);
 }
 
-inline int Produce(const std::filesystem::path& folder, int drives, Sequencer sequencer = Sequencer::kFirst) {
-    return ExitCodeOf(StartProducing(folder, drives, {}, sequencer));
+inline int Produce(const std::filesystem::path& folder, int drives, Sequencer sequencer = Sequencer::kFirst,
+                   bool settingsUnconverted = false) {
+    return ExitCodeOf(StartProducing(folder, drives, {}, sequencer, settingsUnconverted));
 }
 
 }  // namespace integration

@@ -111,6 +111,7 @@ std::string StartRun::loadAndFind() {
     if (LoadParameters(QCBuild ? 1 : 0, errorText) != 0) return LoadResString(2002) + std::string(": ") + errorText;
     if (sequencer_ == Sequencer::kDomain && !TakeDomainLayout(QCBuild ? 1 : 0))
         return LoadResString(2002) + std::string(": no domain layout");
+    if (afterLoad) afterLoad();
     ParameterData.PhysicalDriveRequest = 0;
     if (FindDevices(&SlotTable, 1, "", nullptr) != 0) return LoadResString(2003);
     if (SlotTable.Count == 0) return LoadResString(177);

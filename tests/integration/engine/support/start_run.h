@@ -70,6 +70,9 @@ public:
     std::function<void()> onUnlockPrompt;
     // Called before each phase queues its jobs, with the phase's work type.
     std::function<void(int workType)> beforePhase;
+    // Called after each load of the parameter file (the programs' loader and, for the domain
+    // sequencer, its layout), before the search.
+    std::function<void()> afterLoad;
 
     emu::Drive& drive(int n) { return farm_->drive(n); }
     int driveCount() const { return driveCount_; }
