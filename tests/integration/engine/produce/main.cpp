@@ -1,6 +1,7 @@
-// The production program's part of a test that checks drives with the QC program: one
-// production Start on the drives of a folder. The QC tests run it before their own Start, since
-// one program holds only one of the two builds.
+// One Start on the drives of a folder, by the build the program is linked with: the production
+// build's (integration_produce) is the production program's part of a test that checks drives with
+// the QC program, since one program holds only one of the two builds; the QC build's
+// (integration_check) times the QC side of a chain for the benchmarks.
 //
 //   integration_produce [--domain [--unconverted]] <folder> <drive count> <parameter file> [<drives folder>]
 //
