@@ -3,10 +3,10 @@
 // the QC program, since one program holds only one of the two builds; the QC build's
 // (integration_check) times the QC side of a chain for the benchmarks.
 //
-//   integration_produce [--domain [--unconverted]] <folder> <drive count> <parameter file> [<drives folder>]
+//   integration_produce [--domain [--aes] [--unconverted]] <folder> <drive count> <parameter file> [<drives folder>]
 //
-// --domain: the jobs run the domain sequencer on drives of the domain family; --unconverted: with
-// settings that were not converted. Exit code 0 when the run went to its end and every drive passed.
+// --domain: the jobs run the domain sequencer on drives of the domain family; --aes, --unconverted:
+// with AES on, with settings that were not converted, over the file's. Exit code 0 when the run went to its end and every drive passed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,16 +29,18 @@ bool TakeOption(const char* option, int& argc, char**& argv) {
 
 int main(int argc, char** argv) {
     const bool domain = TakeOption("--domain", argc, argv);
-    const bool unconverted = domain && TakeOption("--unconverted", argc, argv);
+    integration::SettingsOverride settings;
+    settings.aesOn = domain && TakeOption("--aes", argc, argv);
+    settings.unconverted = domain && TakeOption("--unconverted", argc, argv);
     if (argc != 4 && argc != 5) {
         std::fprintf(stderr,
-                     "usage: %s [--domain [--unconverted]] <folder> <drive count> <parameter file> [<drives folder>]\n",
+                     "usage: %s [--domain [--aes] [--unconverted]] <folder> <drive count> <parameter file> [<drives folder>]\n",
                      argv[0]);
         return 2;
     }
     integration::StartRun run(argv[1], std::atoi(argv[2]), argc == 5 ? argv[4] : "", integration::Devices::kEmulator,
                               domain ? integration::Sequencer::kDomain : integration::Sequencer::kFirst);
-    if (unconverted) run.afterLoad = integration::TakeSettingsAsUnconverted;
+    run.afterLoad = [settings] { integration::TakeSettings(settings); };
     const integration::StartOutcome outcome = run.start(argv[3]);
     if (!outcome.stop.empty()) {
         std::fprintf(stderr, "the Start stopped: %s\n", outcome.stop.c_str());

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "records/globals.h"
-#include "device/page_checks.h"
 #include "device/protocol.h"
 #include "platform/ini/ini.h"
+#include "tests/integration/engine/support/serials.h"
 #include "tests/integration/engine/support/start_run.h"
 #include "tests/support/temp_folder.h"
 
@@ -22,21 +22,6 @@ using namespace integration;
 
 constexpr int kDrives = 16;
 constexpr int kRuns = 3;
-
-std::string serialOf(const emu::Page& page) {
-    char serial[kSerialTextSize] = {};
-    DecodeSerialText(page.data(), serial, sizeof serial);
-    return serial;
-}
-
-// The serial number of a log line.
-std::string loggedSerial(const std::string& line) {
-    const std::string label = "Serial Number: ";
-    const size_t from = line.find(label);
-    if (from == std::string::npos) return "";
-    const size_t begin = from + label.size();
-    return line.substr(begin, line.find(',', begin) - begin);
-}
 
 // The counter is the serial's last four hexadecimal digits.
 unsigned counterOf(const std::string& serial) {
@@ -76,7 +61,7 @@ TEST(SerialNumbers, ThreeRunsOfSixteenDrivesHandOutEveryNumberOnce) {
         << "the counter file must stand just behind the last number handed out";
 
     std::multiset<std::string> logged;
-    for (const std::string& line : run.logLines()) logged.insert(loggedSerial(line));
+    for (const std::string& line : run.logLines()) logged.insert(LoggedSerial(line));
     EXPECT_EQ(logged, std::multiset<std::string>(handedOut.begin(), handedOut.end()));
 
     // Each drive holds the page of its own last job: its serial number, and otherwise the very
@@ -85,7 +70,7 @@ TEST(SerialNumbers, ThreeRunsOfSixteenDrivesHandOutEveryNumberOnce) {
     std::set<std::string> onDrives;
     for (int n = 0; n < kDrives; ++n) {
         const emu::Page page = *run.drive(n).state().page(proto::kPageInfo);
-        onDrives.insert(serialOf(page));
+        onDrives.insert(SerialOf(page));
         EXPECT_EQ(page[proto::info::kMode], 3) << "drive " << n;
         for (size_t at = 0; at < page.size(); ++at) {
             const bool serialBytes = at >= proto::info::kSerialLength && at < proto::info::kSerialText + 24;

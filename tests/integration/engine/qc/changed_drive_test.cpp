@@ -5,11 +5,11 @@
 #include <string>
 
 #include "records/globals.h"
-#include "device/page_checks.h"
 #include "device/protocol.h"
 #include "engine/sequencer/report_codes.h"
 #include "tests/integration/engine/support/flash_bytes.h"
 #include "tests/integration/engine/support/produce.h"
+#include "tests/integration/engine/support/serials.h"
 #include "tests/integration/engine/support/start_run.h"
 #include "tests/support/temp_folder.h"
 
@@ -29,12 +29,6 @@ uint64_t FormattedSectors(emu::Drive& drive) {
     const emu::Page rd = *drive.state().page(proto::kPageRd);
     const uint32_t interleave = rd[proto::rd::kInterleave] ? rd[proto::rd::kInterleave] : 1;
     return uint64_t{Little16(rd, proto::rd::kBlocksPerCe)} * Little16(rd, proto::rd::kUnitSectors) * interleave;
-}
-
-std::string SerialOnDrive(emu::Drive& drive) {
-    char serial[kSerialTextSize] = {};
-    DecodeSerialText(drive.state().page(proto::kPageInfo)->data(), serial, sizeof serial);
-    return serial;
 }
 
 TEST(ChangedDrive, FailsQcAloneAmongSixteen) {

@@ -10,8 +10,14 @@ namespace integration {
 // Over the loaded ParameterData: the file's domain layout, the AES mode that goes with that layout
 // (mode 8 has its own) and sequencer type 2. False when the file has no domain layout.
 bool TakeDomainLayout(uint8_t qcFlag);
-// Over the loaded ParameterData: settings that were not converted, as no parameter file can have
-// them (the converters always convert); the security flags lose the bit that says they were.
-void TakeSettingsAsUnconverted();
+// Settings a domain Start takes over those of the loaded file, where no parameter file of this
+// build can give them: AES on (this build's customer code turns it off) and settings that were
+// not converted (the converters always convert).
+struct SettingsOverride {
+    bool aesOn = false;
+    bool unconverted = false;
+};
+// Over the loaded ParameterData, with the security flags that go with them.
+void TakeSettings(const SettingsOverride& settings);
 
 }  // namespace integration

@@ -78,8 +78,11 @@ void UseSecureArea(const fs::path& folder) {
     MakeNoiseImage(folder / "public.img", 3 * kMegabyte + 100, 1);
 }
 
-void UseAes(const fs::path& folder) {
-    for (const char* file : {"production.ini", "qc.ini"}) SetKey(folder, file, "Advance", "AES Enable", "1");
+void UseDomainFamily(const fs::path& folder) {
+    for (const char* file : {"production.ini", "qc.ini"}) {
+        SetKey(folder, file, "Advance", "FC2", "0x03");
+        SetKey(folder, file, "Advance", "HID PID", "0x5679");
+    }
 }
 
 void UseImagePair(const fs::path& folder) {

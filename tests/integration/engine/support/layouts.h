@@ -45,9 +45,11 @@ inline constexpr DomainLayoutCase kDomainLayouts[] = {
 // As many drives as fit the drive letters D to Z, at most sixteen.
 inline constexpr int DrivesOf(const DomainLayoutCase& layout) { return 16 / layout.lettersEach; }
 
-// AES on in both parameter files.
-void UseAes(const fs::path& folder);
-
+// What the domain drives' parameter files name beyond the samples, in both files: the drives'
+// flash family (the flash-count code 3 of their information block, where the samples name the
+// first sequencer's drives) and the product id of their HID interface, which their customer data
+// carry.
+void UseDomainFamily(const fs::path& folder);
 // A file of noise, without the boot signature of a FAT image; seed makes the images differ.
 void MakeNoiseImage(const fs::path& file, size_t bytes, uint32_t seed);
 

@@ -11,19 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/integration/engine/support/domain_parameters.h"
 #include "tests/integration/engine/support/start_run.h"
 
 namespace integration {
 
 // Starts a production Start with folder's "production.ini" on drives (default: folder's
-// "drives") whose jobs run the sequencer (the domain sequencer with the settings unconverted,
-// when asked): the process id, or -1.
+// "drives") whose jobs run the sequencer (the domain sequencer with the settings it takes over
+// the file's): the process id, or -1.
 inline pid_t StartProducing(const std::filesystem::path& folder, int drives,
                             const std::filesystem::path& drivesFolder = {}, Sequencer sequencer = Sequencer::kFirst,
-                            bool settingsUnconverted = false) {
+                            const SettingsOverride& settings = {}) {
     std::vector<std::string> args = {TXK_PRODUCE_PROGRAM};
     if (sequencer == Sequencer::kDomain) args.push_back("--domain");
-    if (sequencer == Sequencer::kDomain && settingsUnconverted) args.push_back("--unconverted");
+    if (sequencer == Sequencer::kDomain && settings.aesOn) args.push_back("--aes");
+    if (sequencer == Sequencer::kDomain && settings.unconverted) args.push_back("--unconverted");
     args.insert(args.end(), {folder.string(), std::to_string(drives), "production.ini"});
     if (!drivesFolder.empty()) args.push_back(drivesFolder.string());
     std::vector<char*> argv;
@@ -41,8 +43,8 @@ inline int ExitCodeOf(pid_t child) {
 }
 
 inline int Produce(const std::filesystem::path& folder, int drives, Sequencer sequencer = Sequencer::kFirst,
-                   bool settingsUnconverted = false) {
-    return ExitCodeOf(StartProducing(folder, drives, {}, sequencer, settingsUnconverted));
+                   const SettingsOverride& settings = {}) {
+    return ExitCodeOf(StartProducing(folder, drives, {}, sequencer, settings));
 }
 
 }  // namespace integration

@@ -1,5 +1,6 @@
 #include "tests/integration/engine/support/start_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "device/info_pages.h"
 #include "device/page_checks.h"
 #include "device/protocol.h"
+#include "engine/domain/default_info_page.h"
 #include "platform/fs/fs.h"
 #include "platform/ini/ini.h"
 #include "resources/string_table.h"
@@ -28,6 +30,8 @@ namespace {
 constexpr const char* kComputer = "LINE1";
 constexpr const char* kReportFolder = ".\\Reports";
 constexpr uint16_t kSerialPrefixCode = 0x90;
+constexpr uint8_t kFirstSequencerType = 1;  // the only one the loader gives
+constexpr size_t kSerialIndexByte = 16;  // of the device descriptor: 0, no serial number
 // A phase whose jobs have not ended after this long waits for a drive that will never go: the
 // run cannot end, so the program stops with the slots that still hold their jobs.
 constexpr auto kPhaseLimit = std::chrono::minutes(2);
@@ -53,6 +57,7 @@ StartRun::StartRun(const fs::path& folder, int driveCount, const fs::path& drive
         farm_ = &backend->farm();
         plat::storage::installBackend(std::move(backend));
     }
+    if (sequencer == Sequencer::kDomain) GiveDomainInfoPages();
     // What the window's start-up does once the computer's names are known.
     ReportFiles = TReportFileSet();
     ReportFiles.GroupName = "WORKGROUP";
@@ -70,6 +75,21 @@ StartRun::StartRun(const fs::path& folder, int driveCount, const fs::path& drive
 StartRun::~StartRun() {
     plat::storage::installBackend(nullptr);
     fs::current_path(previousFolder_);
+}
+
+// The domain family's firmware reports its default "INFO" page, without a serial number, until a
+// build writes another: the first step of the domain sequencer reads the page before it writes
+// anything.
+void StartRun::GiveDomainInfoPages() {
+    for (int n = 0; n < driveCount_; ++n) {
+        if (drive(n).state().page(proto::kPageInfo)) continue;
+        drive(n).adjust([](emu::DriveState& state) {
+            emu::Page page{};
+            std::copy(DefaultDomainInfoPage.begin(), DefaultDomainInfoPage.end(), page.begin());
+            page[kSerialIndexByte] = 0;
+            state.pages[proto::kPageInfo] = page;
+        });
+    }
 }
 
 void StartRun::plugAll() {
@@ -158,12 +178,11 @@ PhaseRecord StartRun::runPhase(int workType, uint8_t qcFlag) {
     for (RecordingBox& box : boxes_) box.clear();
     if (beforePhase) beforePhase(workType);
     pool_.Create(SlotTable.Count);
-    for (const TSlotData& rec : SlotTable.Slots) {
-        if (!Filled(rec)) continue;
+    for (SpecificWorkItem* job : makeJobs(workType, qcFlag)) {
         if (workType == WORK_TEST) plat::sleepMs(200);
-        pool_.InsertWorkItem(makeJob(workType, rec.SlotIndex, qcFlag));
-        record.queued[rec.SlotIndex] = true;
+        record.queued[job->Slot] = true;
         ++record.jobs;
+        pool_.InsertWorkItem(job);
     }
     waitForPhase();
     for (int slot = 0; slot < 16; ++slot) {
@@ -173,11 +192,27 @@ PhaseRecord StartRun::runPhase(int workType, uint8_t qcFlag) {
     return record;
 }
 
-SpecificWorkItem* StartRun::makeJob(int workType, uint8_t slot, uint8_t qcFlag) {
+// One job per filled slot. A work item refuses the domain sequencer's type, so that no program
+// reaches it: the jobs are made with the loader's type and then given the domain sequencer in
+// place of the first one, and the run takes the domain sequencer's type, which its steps read.
+std::vector<SpecificWorkItem*> StartRun::makeJobs(int workType, uint8_t qcFlag) {
     CSlotBoxView* boxes[16];
-    for (int n = 0; n < 16; ++n) boxes[n] = &boxes_[n];
+    for (int slot = 0; slot < 16; ++slot) boxes[slot] = &boxes_[slot];
     const int values[16] = {};
-    return new SpecificWorkItem(workType, slot, qcFlag, boxes, values, &locks_, &list_);
+    ParameterData.SequencerType = kFirstSequencerType;
+    std::vector<SpecificWorkItem*> jobs;
+    for (const TSlotData& rec : SlotTable.Slots) {
+        if (!Filled(rec)) continue;
+        auto* job = new SpecificWorkItem(workType, rec.SlotIndex, qcFlag, boxes, values, &locks_, &list_);
+        if (sequencer_ == Sequencer::kDomain) {
+            job->Sequencer.reset();
+            job->SequencerType = kDomainSequencerType;
+            job->AltSequencer = std::make_unique<COnStart>(rec.SlotIndex, qcFlag);
+        }
+        jobs.push_back(job);
+    }
+    if (sequencer_ == Sequencer::kDomain) ParameterData.SequencerType = kDomainSequencerType;
+    return jobs;
 }
 
 void StartRun::waitForPhase() {

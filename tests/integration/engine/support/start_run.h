@@ -87,12 +87,13 @@ public:
     const RecordingBox& box(int slot) const { return boxes_[slot]; }
 
 private:
+    void GiveDomainInfoPages();
     std::string loadAndFind();
     std::string checkInfoPages();
     std::string preformatPhase(StartOutcome& outcome, int countAtStart);
     std::string searchAfterReplug(int countAtStart);
     PhaseRecord runPhase(int workType, uint8_t qcFlag);
-    SpecificWorkItem* makeJob(int workType, uint8_t slot, uint8_t qcFlag);
+    std::vector<SpecificWorkItem*> makeJobs(int workType, uint8_t qcFlag);
     void waitForPhase();
 
     fs::path folder_;
