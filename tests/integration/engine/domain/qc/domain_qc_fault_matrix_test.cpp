@@ -23,7 +23,7 @@ constexpr uint8_t kRead10 = 0x28, kSecurity = proto::kOpSecurity;
 constexpr int kQcDrives = 16, kTwoLetterDrives = 8;
 // The device key of a session: the hidden area's sector 18 (flash sector 18), n from byte 0.
 constexpr uint64_t kDeviceKeyByte = uint64_t{proto::hidden::kDeviceKeySector} * 512 + 10;
-// Sector numbers the drives count their flash in, and the flash unit of the emulated drives.
+// The flash unit of the emulated drives, in sectors.
 constexpr uint32_t kUnitSectors = 1024;
 
 void WriteProtectThePublicDisk(const fs::path& folder) {
@@ -83,12 +83,11 @@ void ChangePage(emu::DriveState& state) {
 }
 constexpr char kInfo[] = "INFO", kIf2f[] = "IF2F", kIf2r[] = "IF2R";
 
-StepFault Changed(const char* step, uint16_t error, int result) {
-    return StepFault{step, WORK_TEST, {}, error, false, {}, result};
-}
 StepFault Faulty(const char* step, std::vector<emu::Fault> faults, uint16_t error, int result) {
     return StepFault{step, WORK_TEST, std::move(faults), error, false, {}, result};
 }
+// The drive changed since production: no fault.
+StepFault Changed(const char* step, uint16_t error, int result) { return Faulty(step, {}, error, result); }
 
 std::vector<QcRow> ChangedDriveRows() {
     return {
@@ -103,6 +102,8 @@ std::vector<QcRow> ChangedDriveRows() {
          ChangePage<kIf2f, 129, 0x01>},
         {Changed("retry count of table 12 changed", 3218, 0x1904), ModeThree, kQcDrives, nullptr,
          ChangePage<kIf2r, proto::record::kNumberRetries + 3, 0x01>},
+        {Changed("record in force: a unit of 24 sectors", 3034, 0x100A), ModeThree, kQcDrives, nullptr,
+         [](emu::DriveState& state) { putBig16(state.pages[kIf2r].data() + proto::record::kUnitSectors, 24); }},
         {Changed("hidden image changed", 3143, 0x00F2), ModeThree, kQcDrives, ChangeCopyOf<kHiddenImage, 100>},
         {Changed("folder: a file changed", 3148, 0x1CF5), ModeThree, kQcDrives, ChangeCopyOf<kReadme, 10>},
         {Changed("device key changed", 3204, 0x1A84), ModeThree, kQcDrives, ChangeDeviceKey},
