@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 
 namespace integration {
 
@@ -42,6 +43,7 @@ inline constexpr DomainLayoutCase kDomainLayouts[] = {
     {"mode 21: a disk and a CD-ROM", UseCdromImage, 2},
     {"mode 25: a disk and a CD-ROM", UseCdromImageInModeTwentyFive, 2},
 };
+inline void PrintTo(const DomainLayoutCase& layout, std::ostream* out) { *out << layout.what; }
 // As many drives as fit the drive letters D to Z, at most sixteen.
 inline constexpr int DrivesOf(const DomainLayoutCase& layout) { return 16 / layout.lettersEach; }
 

@@ -36,8 +36,6 @@ void ExpectTheRecordInForce(const emu::Drive& drive, const TDomainLayout& layout
     EXPECT_EQ((*inForce)[proto::record::kHiddenIndex], 0xFF);
 }
 
-void PrintTo(const DomainLayoutCase& layout, std::ostream* out) { *out << layout.what; }
-
 class DomainProductionStart : public testing::TestWithParam<DomainLayoutCase> {};
 
 TEST_P(DomainProductionStart, PreformatsAndBuildsEveryDrive) {
