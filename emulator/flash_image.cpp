@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "device/protocol.h"
 #include "emulator/transfer_count.h"
@@ -59,12 +61,34 @@ int FlashImage::write(uint64_t sector, const void* buffer, uint32_t bytes) {
     return 0;
 }
 
+// Zeros the written extents in place rather than punching them out: flash that was written once
+// keeps its pages, so a drive erased at every Start does not give its memory back to the file
+// system and take it again at the next writes, which a real drive never costs its host.
 int FlashImage::erase() {
     DriveTimeScope flashWork(DriveTimeScope::kRare);
-    if (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, offsetOf(sectors_)) == 0)
-        return 0;
-    // File systems without hole punching: cut the file and grow it again.
-    if (::ftruncate(fd_, 0) != 0 || ::ftruncate(fd_, offsetOf(sectors_)) != 0) return errno;
+    const off_t end = offsetOf(sectors_);
+    off_t data = 0;
+    while (data < end && (data = ::lseek(fd_, data, SEEK_DATA)) >= 0 && data < end) {
+        off_t hole = ::lseek(fd_, data, SEEK_HOLE);
+        if (hole < 0 || hole > end) hole = end;
+        if (int error = zero(data, hole)) return error;
+        data = hole;
+    }
+    if (data >= 0 || errno == ENXIO) return 0;  // ENXIO: no data past the last hole
+    // File systems without extent queries: cut the file and grow it again.
+    if (::ftruncate(fd_, 0) != 0 || ::ftruncate(fd_, end) != 0) return errno;
+    return 0;
+}
+
+int FlashImage::zero(off_t from, off_t to) {
+    if (::fallocate(fd_, FALLOC_FL_ZERO_RANGE | FALLOC_FL_KEEP_SIZE, from, to - from) == 0) return 0;
+    static const std::vector<char> zeros(1 << 20);
+    for (off_t at = from; at < to;) {
+        ssize_t n = ::pwrite(fd_, zeros.data(), size_t(std::min<off_t>(to - at, off_t(zeros.size()))), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        at += n;
+    }
     return 0;
 }
 

@@ -2,6 +2,8 @@
 // the caller's buffer and the file; safe to use from several threads at once.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -21,10 +23,12 @@ public:
     // 0, or an errno value. The range must lie inside the image.
     int read(uint64_t sector, void* buffer, uint32_t bytes) const;
     int write(uint64_t sector, const void* buffer, uint32_t bytes);
-    // Returns the whole flash to the erased state (zeros) without writing it.
+    // Returns the whole flash to the erased state (zeros), keeping the space it holds.
     int erase();
 
 private:
+    int zero(off_t from, off_t to);
+
     int fd_ = -1;
     uint64_t sectors_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "emulator/farm.h"
+#include "emulator/flash_image.h"
 #include "tests/emulator/drive_fixture.h"
 
 namespace emutest {
@@ -115,6 +116,33 @@ TEST(FarmTest, ImageIsSparse) {
     ASSERT_EQ(stat((folder.file("drive-00.img")).c_str(), &st), 0);
     EXPECT_EQ(st.st_size, int64_t(8192) * 256 * 512);
     EXPECT_LT(st.st_blocks * 512, 1 << 20);
+}
+
+// An erase zeros what was written and keeps the pages that held it, so that flash erased at every
+// Start is not given back to the file system and taken again; space never written stays a hole.
+TEST(FlashImageTest, EraseZerosTheWrittenExtentsInPlace) {
+    TempFolder folder;
+    const std::string path = folder.file("flash.img");
+    emu::FlashImage image;
+    const uint64_t sectors = 65536;  // 32 MiB
+    ASSERT_TRUE(image.open(path, sectors));
+    const Bytes data(256 * 1024, 0xA5);
+    for (uint64_t sector : {uint64_t(0), uint64_t(20000), sectors - 512})
+        ASSERT_EQ(image.write(sector, data.data(), uint32_t(data.size())), 0);
+    struct stat written {};
+    ASSERT_EQ(stat(path.c_str(), &written), 0);
+
+    ASSERT_EQ(image.erase(), 0);
+    struct stat erased {};
+    ASSERT_EQ(stat(path.c_str(), &erased), 0);
+    EXPECT_EQ(erased.st_size, int64_t(sectors * 512));
+    EXPECT_EQ(erased.st_blocks, written.st_blocks);
+    EXPECT_LT(erased.st_blocks * 512, 4 << 20) << "the holes between the writes stay holes";
+    for (uint64_t sector : {uint64_t(0), uint64_t(20000), uint64_t(40000), sectors - 512}) {
+        Bytes back(data.size(), 0x11);
+        ASSERT_EQ(image.read(sector, back.data(), uint32_t(back.size())), 0);
+        EXPECT_TRUE(std::all_of(back.begin(), back.end(), [](uint8_t b) { return b == 0; })) << sector;
+    }
 }
 
 TEST(FarmTest, DamagedStateFileIsNotReplacedByAFactoryNewDrive) {
