@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr size_t kFirstEntriesBytes = 12;  // the longest head putFirstEntries writes
+
 // The first FAT entries: the media byte in the low byte of entry 0, the rest all ones; on FAT32
 // cluster 2, the root directory, ends its chain at once.
 void putFirstEntries(uint8_t* fat, int fatBits, uint8_t media) {
@@ -48,18 +50,25 @@ int Clear_FAT(SectorDisk& disk, uint32_t volumeStart, int fatBits, const uint8_t
         rootSectors = little16(boot + 17) / 16 / spb;
     }
     const uint32_t reserved = little16(boot + 14);
-    const size_t bytes = size_t(std::max(fatSectors, rootSectors)) * blockBytes;
+    // Each FAT copy is written a piece at a time from one piece of memory: the first piece holds
+    // the first entries, every later one zeros, so the FAT never needs a buffer of its own size.
+    const uint32_t piece = kPieceBytes / SectorDisk::kSectorBytes / spb;
+    const size_t bytes = size_t(std::max(std::min(fatSectors, piece), rootSectors)) * blockBytes;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]());
     if (!buffer) {
         plat::debugOut("Clear_FAT: malloc fail");
         return kFormatNoMemory;
     }
-    // The media byte follows the boot sector's, so a floppy layout's FAT says F0 as well.
-    putFirstEntries(buffer.get(), fatBits, boot[21]);
-
     uint32_t position = volumeStart + reserved;
     for (int copy = 0; copy < 2; ++copy) {
-        if (int r = writeBlocksInPieces(disk, position, fatSectors, buffer.get(), spb)) return r;
+        for (uint32_t done = 0; done < fatSectors;) {
+            // The media byte follows the boot sector's, so a floppy layout's FAT says F0 as well.
+            if (done == 0) putFirstEntries(buffer.get(), fatBits, boot[21]);
+            const uint32_t n = std::min(piece, fatSectors - done);
+            if (int r = writeBlocksInPieces(disk, position + done, n, buffer.get(), spb)) return r;
+            if (done == 0) std::memset(buffer.get(), 0, kFirstEntriesBytes);
+            done += n;
+        }
         position += fatSectors;
     }
 

@@ -45,14 +45,15 @@ private:
     bool locked_ = false;
 };
 
-// The worker's buffers: a chunk and its second read, then two for each region.
+// The worker's buffers: a chunk and its second read, the pattern chunk, then one for each region.
 constexpr size_t kWorkBuffer = 0;
-constexpr size_t kFirstRegionBuffer = 1;
+constexpr size_t kPatternBuffer = 1;
+constexpr size_t kFirstRegionBuffer = 2;
 
-// One region under test: the pattern it gets, the data it held, and how far each pass came.
+// One region under test: the data it held, and how far each pass came. Every chunk of every
+// region gets the same bytes, the pattern from its start, so one chunk of it serves them all.
 struct RegionUnderTest {
     TTestRegion region;
-    uint8_t* pattern;
     uint8_t* backup;
     uint32_t saved = 0;     // sectors from region.First whose data are in the backup
     uint32_t restored = 0;  // sectors from region.First that hold their data again
@@ -70,13 +71,11 @@ void fillPattern(uint8_t* chunk, uint32_t bytes, std::span<const uint8_t> patter
         std::memcpy(chunk + done, pattern.data(), std::min<size_t>(pattern.size(), bytes - done));
 }
 
-// The two buffers of the region with this place in the test order, from the worker's kept
-// memory: each sector of them is written before it is read.
+// The backup of the region with this place in the test order, from the worker's kept memory:
+// each sector of it is written before it is read.
 bool allocate(RegionUnderTest& r, size_t place) {
-    const size_t bytes = size_t(r.sectors()) * kSectorSize;
-    r.pattern = workerBuffer(kFirstRegionBuffer + 2 * place, bytes);
-    r.backup = workerBuffer(kFirstRegionBuffer + 2 * place + 1, bytes);
-    return r.pattern && r.backup;
+    r.backup = workerBuffer(kFirstRegionBuffer + place, size_t(r.sectors()) * kSectorSize);
+    return r.backup != nullptr;
 }
 
 int transferFailed(uint16_t* errCode) {
@@ -93,26 +92,25 @@ int readTwice(SectorPath& path, uint32_t sector, uint32_t count, uint8_t* work) 
     return std::memcmp(work, again, count * kSectorSize) == 0 ? 0 : 1;
 }
 
-int writeRegion(SectorPath& path, RegionUnderTest& r, std::span<const uint8_t> pattern, uint8_t* work,
-                uint16_t* errCode) {
+int writeRegion(SectorPath& path, RegionUnderTest& r, uint8_t* pattern, uint8_t* work, uint16_t* errCode) {
     for (uint32_t sector = r.region.First; sector < r.region.End; sector += kChunkSectors) {
         const uint32_t count = chunkAt(r.region, sector);
         plat::debugOut("%c read from %d ", path.letter(), sector);
         if (readTwice(path, sector, count, work) != 0) return transferFailed(errCode);
-        fillPattern(r.pattern + r.offset(sector), count * kSectorSize, pattern);
         std::memcpy(r.backup + r.offset(sector), work, count * kSectorSize);
         r.saved = sector + count - r.region.First;
         plat::debugOut("%c write from %d ", path.letter(), sector);
-        if (path.write(sector, count, r.pattern + r.offset(sector)) != 0) return transferFailed(errCode);
+        if (path.write(sector, count, pattern) != 0) return transferFailed(errCode);
     }
     return 0;
 }
 
-int compareRegion(SectorPath& path, RegionUnderTest& r, uint8_t* work, uint16_t* errCode) {
+int compareRegion(SectorPath& path, RegionUnderTest& r, const uint8_t* pattern, uint8_t* work,
+                  uint16_t* errCode) {
     for (uint32_t sector = r.region.First; sector < r.region.End; sector += kChunkSectors) {
         const uint32_t count = chunkAt(r.region, sector);
         if (path.read(sector, count, work) != 0) return transferFailed(errCode);
-        if (std::memcmp(work, r.pattern + r.offset(sector), count * kSectorSize) != 0)
+        if (std::memcmp(work, pattern, count * kSectorSize) != 0)
             return fail(errCode, 3172, 34);
         if (path.write(sector, count, r.backup + r.offset(sector)) != 0) return transferFailed(errCode);
         r.restored = sector + count - r.region.First;
@@ -137,15 +135,17 @@ void restoreRest(SectorPath& path, std::vector<RegionUnderTest>& regions) {
 int runPasses(SectorPath& path, const std::vector<TTestRegion>& regions, std::span<const uint8_t> pattern,
               std::vector<RegionUnderTest>& tested, uint16_t* errCode) {
     uint8_t* work = workerBuffer(kWorkBuffer, 2 * kChunkBytes);
-    if (!work) return fail(errCode, 3004, 4);
+    uint8_t* chunk = workerBuffer(kPatternBuffer, kChunkBytes);
+    if (!work || !chunk) return fail(errCode, 3004, 4);
+    fillPattern(chunk, kChunkBytes, pattern);
     for (const TTestRegion& region : regions) {
-        tested.push_back({region, nullptr, nullptr, 0, 0});
+        tested.push_back({region, nullptr, 0, 0});
         if (!allocate(tested.back(), tested.size() - 1)) return fail(errCode, 3004, 4);
-        if (int r = writeRegion(path, tested.back(), pattern, work, errCode)) return r;
+        if (int r = writeRegion(path, tested.back(), chunk, work, errCode)) return r;
     }
     plat::debugOut("ReadWrite new function - compare and restore data\r\n");
     for (RegionUnderTest& r : tested)
-        if (int result = compareRegion(path, r, work, errCode)) return result;
+        if (int result = compareRegion(path, r, chunk, work, errCode)) return result;
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace plat {
 namespace {
@@ -38,9 +39,16 @@ public:
         if (getifaddrs(&list) != 0) return errno ? errno : 1;
         std::map<uint32_t, InterfaceRow> interfaces;
         std::vector<IpAddressRow> addresses;
+        // The link entries carry their interface's index; an entry of another family takes it
+        // from its link's entry by name, and asks the kernel (a socket each time) only without one.
+        std::map<std::string, uint32_t> indexByName;
+        for (const ifaddrs* a = list; a; a = a->ifa_next)
+            if (a->ifa_name && a->ifa_addr && a->ifa_addr->sa_family == AF_PACKET)
+                indexByName.emplace(a->ifa_name, uint32_t(reinterpret_cast<const sockaddr_ll*>(a->ifa_addr)->sll_ifindex));
         for (const ifaddrs* a = list; a; a = a->ifa_next) {
             if (!a->ifa_name) continue;
-            const uint32_t index = if_nametoindex(a->ifa_name);
+            const auto known = indexByName.find(a->ifa_name);
+            const uint32_t index = known != indexByName.end() ? known->second : if_nametoindex(a->ifa_name);
             if (index == 0) continue;
             InterfaceRow& row = interfaces[index];
             row.index = index;

@@ -24,6 +24,8 @@ TEST(HostNetworkAdapters, TheLoopbackWithItsAddressAndTablesInWalkOrder) {
     ASSERT_NE(local, t.addresses.end());
     EXPECT_EQ(local->interfaceIndex, lo);
     EXPECT_EQ(local->netMask, (std::array<uint8_t, 4>{255, 0, 0, 0}));
+    for (const plat::InterfaceRow& r : t.interfaces)
+        EXPECT_EQ(r.index, if_nametoindex(r.description.c_str())) << r.description;
     EXPECT_TRUE(std::is_sorted(t.interfaces.begin(), t.interfaces.end(),
                                [](const auto& a, const auto& b) { return a.index < b.index; }));
     EXPECT_TRUE(std::is_sorted(t.addresses.begin(), t.addresses.end(),
