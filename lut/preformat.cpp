@@ -17,7 +17,8 @@ int64_t spare(int64_t blocks, int64_t group) { return group > 0 ? 12 * ((blocks 
 // area, so that the blocks left hold the target capacity: the flash's blocks with their spares and
 // extra blocks, less the target's blocks with theirs ("RD" page: unit at 4-5, blocks per chip at
 // 6-7, blocks per chip enable at 21-22, extra blocks at 31-32, interleave at 35). A target at or
-// above the flash's size gives 0 (the whole flash). Words 2-4, which the controller does not read,
+// above the flash's size gives 0 (the whole flash), and so does a target of 0, which the program
+// sends when the flash fits no capacity class (a drive formatted before). Words 2-4, which the controller does not read,
 // carry the flash count, the target's blocks per flash and the geometry tag; the rest stay 0. A page
 // without a unit size or a flash count outside 1-16 leaves the layout zero. ErrCode and
 // AltResultColours are left as they are.
@@ -38,7 +39,7 @@ QUARTZ_LUT_EXPORT int32_t DoPreformat(uint8_t, uint16_t, const uint8_t* rdPage, 
     const int64_t target = (int64_t{targetCapacityMB} * 2048 + unitSectors - 1) / unitSectors / interleave;
     const int64_t left = physical + spare(physical, group) + little16(rdPage + 31) - target - spare(target, group);
     for (int i = 0; i < 16; ++i) layout[i] = 0;
-    layout[0] = static_cast<uint16_t>(left > 0 && left <= 0xFFFF ? left : 0);
+    layout[0] = static_cast<uint16_t>(target > 0 && left > 0 && left <= 0xFFFF ? left : 0);
     layout[2] = static_cast<uint16_t>(flashCount);
     layout[3] = static_cast<uint16_t>(target * interleave / flashCount);
     layout[4] = static_cast<uint16_t>(geometryTag);

@@ -36,6 +36,15 @@ protected:
         }
         return -1;
     }
+    // The sectors of the first partition of a drive's volume, from the MBR at the start of its flash.
+    uint32_t partitionSectors(int drive) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "drive-%02d.img", drive);
+        std::ifstream image(dir_ / "drives" / name, std::ios::binary);
+        unsigned char mbr[512] = {};
+        image.read(reinterpret_cast<char*>(mbr), sizeof mbr);
+        return mbr[458] | mbr[459] << 8 | mbr[460] << 16 | static_cast<uint32_t>(mbr[461]) << 24;
+    }
     // failures: the jobs expected to fail.
     void check(int failures = 0) {
         auto [out, code] = runProgram(TXK_PROGRAM_W6, kStart, kDrives, "'INI:.\\qc.ini'");
@@ -74,9 +83,17 @@ TEST_F(SampleRunTest, ProductionBuildsSixteenDrivesThatQcPasses) {
     EXPECT_EQ(counter("QcResult", "Bad"), 0);
 }
 
+// A drive built before no longer fits a capacity class by its formatted size: its rebuild takes
+// the whole flash, never less than its first build.
 TEST_F(SampleRunTest, DrivesBuiltOnceAreBuiltAgainAndStillPassQc) {
     produce();
+    std::vector<uint32_t> firstBuild;
+    for (int n = 0; n < kDrives; ++n) firstBuild.push_back(partitionSectors(n));
     produce();
+    for (int n = 0; n < kDrives; ++n) {
+        EXPECT_GT(firstBuild[n], 1u << 20) << n;
+        EXPECT_GE(partitionSectors(n), firstBuild[n]) << n;
+    }
     ExpectEveryDrivePassedOnce(logLines("LOGFILE"), 2);
     check();
     ExpectEveryDrivePassedOnce(logLines("QCLOGFILE"), 1);

@@ -120,6 +120,7 @@ TEST(DoPreformat, WordZeroLeavesOutTheBlocksAboveTheTarget) {
         {1, 8196, 8},        // 8 blocks and their 12 spares are kept
         {1024, 0, 8192},     // the whole flash
         {2000, 0, 16000},    // more than the flash: the whole flash
+        {0, 0, 0},           // no target (a flash that fits no class): the whole flash
     };
     for (const auto& c : cases) {
         const Layout l = preformat(256, 1, c.capacityMB);
