@@ -2,8 +2,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <optional>
 #include <vector>
 
 #include "device/info_pages.h"
@@ -14,33 +12,17 @@
 #include "device/vendor_commands.h"
 #include "device/vendor_queries.h"
 #include "tests/device/support/device_fixture.h"
+#include "tests/device/support/golden_cdb.h"
 
 namespace {
 
-constexpr int kOut = 0, kIn = 1, kNone = 2;
-constexpr bool kByDrive = true;
-
-struct Golden {
-    const char* wrapper;
-    std::function<int(uint8_t* buffer)> call;
-    std::vector<uint8_t> cdb;
-    int direction;
-    uint32_t length;
-    uint32_t timeoutSeconds;
-    bool byDrive = false;
-    std::optional<uint64_t> pauseMs = std::nullopt;  // the pause after the command, where it has one
-};
-
-std::vector<uint8_t> cdb12(std::initializer_list<uint8_t> head) {
-    std::vector<uint8_t> bytes(head);
-    bytes.resize(12);
-    return bytes;
-}
-std::vector<uint8_t> cdb16(std::initializer_list<uint8_t> head) {
-    std::vector<uint8_t> bytes(head);
-    bytes.resize(16);
-    return bytes;
-}
+using golden::cdb12;
+using golden::cdb16;
+using golden::Golden;
+using golden::kByDrive;
+using golden::kIn;
+using golden::kNone;
+using golden::kOut;
 
 const uint8_t L = 'E';
 
@@ -200,23 +182,16 @@ const std::vector<Golden>& goldens() {
 class GoldenCdbTest : public DeviceFixture {};
 
 TEST_F(GoldenCdbTest, EveryWrapperSendsItsCommand) {
-    std::vector<uint8_t> buffer(65536);
-    for (const Golden& g : goldens()) {
-        SCOPED_TRACE(g.wrapper);
-        fake::Drive& target = g.byDrive ? physical() : drive();
-        target.commands.clear();
-        const uint64_t before = slept();
-        EXPECT_EQ(g.call(buffer.data()), 0);
-        if (g.pauseMs) {
-            EXPECT_EQ(slept() - before, *g.pauseMs);
-        }
-        ASSERT_EQ(target.commands.size(), 1u);
-        const fake::Recorded& sent = target.commands[0];
-        EXPECT_THAT(sent.cdb, ::testing::ElementsAreArray(g.cdb));
-        EXPECT_EQ(sent.direction, g.direction);
-        EXPECT_EQ(sent.length, g.length);
-        EXPECT_EQ(sent.timeoutSeconds, g.timeoutSeconds);
-    }
+    auto target = [this](const Golden& g) -> fake::Drive& { return g.byDrive ? physical() : drive(); };
+    golden::expectEveryWrapperSendsItsCommand(
+        goldens(), {[&](const Golden& g) { target(g).commands.clear(); },
+                    [&](const Golden& g) {
+                        std::vector<golden::Sent> sent;
+                        for (const fake::Recorded& r : target(g).commands)
+                            sent.push_back({r.cdb, r.direction, r.length, r.timeoutSeconds});
+                        return sent;
+                    },
+                    [this] { return slept(); }});
 }
 
 TEST_F(GoldenCdbTest, SecuritySwitchStepsCarryTheirFixedBytesAroundRandomOnes) {

@@ -3,36 +3,28 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "device/security_commands.h"
 #include "device/security_sequences.h"
 #include "tests/device/security/domain_drive_fixture.h"
+#include "tests/device/support/golden_cdb.h"
 
 namespace {
 
 using domaintest::kDriveNumber;
 using domaintest::kLetter;
 
-constexpr int kOut = 0, kIn = 1, kNone = 2;
+using golden::cdb12;
+using golden::Golden;
+using golden::kIn;
+using golden::kNone;
+using golden::kOut;
+
 constexpr uint8_t L = kLetter;
 const uint8_t kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-
-struct Golden {
-    const char* wrapper;
-    std::function<int(uint8_t* buffer)> call;
-    std::vector<uint8_t> cdb;
-    int direction;
-    uint32_t length;
-    uint32_t timeoutSeconds = 10;
-};
-
-std::vector<uint8_t> cdb12(std::initializer_list<uint8_t> head) {
-    std::vector<uint8_t> bytes(head);
-    bytes.resize(12);
-    return bytes;
-}
 
 const std::vector<Golden>& goldens() {
     static const std::vector<Golden> table = {
@@ -106,19 +98,17 @@ protected:
 };
 
 TEST_F(SecurityCdbTest, EveryWrapperSendsItsCommand) {
-    std::vector<uint8_t> buffer(65536);
-    for (const Golden& g : goldens()) {
-        SCOPED_TRACE(g.wrapper);
-        drive().clearLog();
-        EXPECT_EQ(g.call(buffer.data()), 0);
-        auto log = sent();
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].cdbLength, 12u);
-        EXPECT_THAT(std::vector<uint8_t>(log[0].cdb.begin(), log[0].cdb.begin() + 12), ::testing::ElementsAreArray(g.cdb));
-        EXPECT_EQ(log[0].direction, g.direction);
-        EXPECT_EQ(log[0].length, g.length);
-        EXPECT_EQ(log[0].timeoutSeconds, g.timeoutSeconds);
-    }
+    golden::expectEveryWrapperSendsItsCommand(
+        goldens(), {[this](const Golden&) { drive().clearLog(); },
+                    [this](const Golden&) {
+                        std::vector<golden::Sent> log;
+                        for (const emu::LogEntry& e : sent()) {
+                            const auto end = e.cdb.begin() + std::min<size_t>(e.cdbLength, e.cdb.size());
+                            log.push_back({{e.cdb.begin(), end}, e.direction, e.length, e.timeoutSeconds});
+                        }
+                        return log;
+                    },
+                    [this] { return clock_.sleptMs(); }});
 }
 
 TEST_F(SecurityCdbTest, SectorLoopsSendOneCommandPerSectorFromSuccessiveOffsets) {
