@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +12,8 @@
 #include "device/nand_test_dump.h"
 #include "device/protocol.h"
 #include "emulator/backend/emulator_backend.h"
-#include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/drives_in_working_folder.h"
 
 namespace {
 
@@ -24,15 +22,10 @@ using namespace proto::nand;
 
 // One emulated drive whose flash is a 2-bit-cell part of maker 0x98, in a working folder of
 // its own (the dump files land there), with the debug lines collected.
-class NandTestOnDrive : public ::testing::Test {
+class NandTestOnDrive : public txktest::DrivesInWorkingFolder {
 public:
     void SetUp() override {
-        dir_ = temp_.emplace().path();
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-        auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), 1);
-        emulator_ = backend.get();
-        plat::storage::installBackend(std::move(backend));
+        DrivesInWorkingFolder::SetUp();
         ParameterData.Reset();
         ParameterData.ParameterFilePath = (dir_ / "p.ini").string();
         parameters("");
@@ -49,11 +42,8 @@ public:
     void TearDown() override {
         plat::installDebugSink({});
         plat::setDebugEnabled(false);
-        plat::storage::installBackend(nullptr);
-        fs::current_path(previous_);
-        temp_.reset();
+        DrivesInWorkingFolder::TearDown();
     }
-    emu::Drive& drive() { return emulator_->farm().drive(0); }
     void nand(const std::function<void(emu::NandModel&)>& change) {
         drive().adjust([&](emu::DriveState& s) { change(s.nand); });
     }
@@ -88,11 +78,6 @@ public:
     bool testModeLeft() { return !drive().state().nand.testMode; }
     int run() { return test_.DoMLCTest(letter_); }
 
-    plat::VirtualClock clock_;
-    plat::ScopedClock useClock_{clock_};
-    std::optional<txktest::TempFolder> temp_;
-    fs::path dir_, previous_;
-    emu::EmulatorBackend* emulator_ = nullptr;
     std::vector<std::string> lines_;
     uint8_t letter_ = 0;
     CNandTest test_;

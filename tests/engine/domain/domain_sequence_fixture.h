@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,7 @@
 #include "tests/engine/domain/information_settings.h"
 #include "tests/engine/serial_number/serial_fixture.h"
 #include "tests/support/emulated_slot.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/drives_in_working_folder.h"
 
 namespace domaintest {
 
@@ -80,17 +79,13 @@ private:
     uint32_t start_;
 };
 
-class DomainSequence : public ::testing::Test {
+class DomainSequence : public txktest::DrivesInWorkingFolder {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(LoadTimingLibrary(), 0); }
 
+    DomainSequence() { kind_ = emu::DriveKind::kDomain; }
     void SetUp() override {
-        dir_ = temp_.emplace().path();
-        previousFolder_ = fs::current_path();
-        fs::current_path(dir_);
-        auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), 1, emu::DriveKind::kDomain);
-        emulator_ = backend.get();
-        plat::storage::installBackend(std::move(backend));
+        DrivesInWorkingFolder::SetUp();
         fillSlot();
 
         ParameterData.Reset();
@@ -116,9 +111,7 @@ protected:
         sequencer_.reset();
         ReportFiles.SerialNumberFile.clear();
         ParameterData.Reset();
-        plat::storage::installBackend(nullptr);
-        fs::current_path(previousFolder_);
-        temp_.reset();
+        DrivesInWorkingFolder::TearDown();
     }
 
     void fillSlot() {
@@ -129,11 +122,6 @@ protected:
             if (mask & plat::storage::letterBit(c)) rec.DriveLetters[rec.LetterCount++] = static_cast<uint8_t>(c);
     }
     void writeParameters(const std::string& text) { std::ofstream(dir_ / "p.ini") << text; }
-    void writeFile(const std::string& relative, const std::string& bytes) {
-        const fs::path path = dir_ / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
 
     // The sequencer for this layout, with what its first step reads and computes.
     COnStart& prepare(const TDomainLayout& layout) {
@@ -199,20 +187,13 @@ protected:
         return areas;
     }
 
-    emu::Drive& drive() { return emulator_->farm().drive(0); }
     void strike(const emu::Fault& fault) { drive().addFault(fault); }
     TSlotData& slot() { return SlotTable.Slots[0]; }
     uint8_t letter() { return slot().DriveLetters[0]; }
     COnStart& sequencer() { return *sequencer_; }
 
-    plat::VirtualClock clock_;
-    plat::ScopedClock useClock_{clock_};
     serialtest::FakeAdapters adapters_;
     plat::ScopedNetworkAdapterTable useAdapters_{adapters_};
-    std::optional<txktest::TempFolder> temp_;
-    fs::path dir_;
-    fs::path previousFolder_;
-    emu::EmulatorBackend* emulator_ = nullptr;
     std::unique_ptr<COnStart> sequencer_;
     std::vector<uint8_t> found_;
     plat::RecursiveLock serialLock_;

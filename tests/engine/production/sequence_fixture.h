@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,10 +19,8 @@
 #include "records/globals.h"
 #include "device/sector_io.h"
 #include "engine/sequencer/on_start_a.h"
-#include "emulator/backend/emulator_backend.h"
 #include "platform/sync/sync.h"
-#include "platform/sys/clock.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/drives_in_working_folder.h"
 
 namespace seqtest {
 
@@ -36,29 +33,18 @@ inline std::vector<uint8_t> randomBytes(size_t count, unsigned seed) {
     return bytes;
 }
 
-class SequenceOnDrive : public ::testing::Test {
+class SequenceOnDrive : public txktest::DrivesInWorkingFolder {
 public:
     void SetUp() override {
-        dir_ = temp_.emplace().path();
-        previousFolder_ = fs::current_path();
-        fs::current_path(dir_);
+        DrivesInWorkingFolder::SetUp();
         ReportFiles = TReportFileSet();
         ReportFiles.SerialNumberFile = (dir_ / "serial.ini").string();
         ReportFiles.ReportFile = (dir_ / "report.txt").string();
         ReportFiles.GroupName = "WORKGROUP";
         ReportFiles.ComputerName = "LINE1";
-        auto backend = std::make_unique<emu::EmulatorBackend>((dir_ / "drives").string(), driveCount_);
-        emulator_ = backend.get();
-        plat::storage::installBackend(std::move(backend));
         fillSlot();
     }
-    void TearDown() override {
-        plat::storage::installBackend(nullptr);
-        fs::current_path(previousFolder_);
-        temp_.reset();
-    }
 
-    emu::Drive& drive() { return emulator_->farm().drive(0); }
     TSlotData& slot() { return SlotTable.Slots[0]; }
     uint8_t letter(int lun = 0) { return slot().DriveLetters[lun]; }
 
@@ -102,9 +88,7 @@ public:
     }
 
     void writeFile(const std::string& relative, const std::vector<uint8_t>& bytes) {
-        fs::path path = dir_ / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        DrivesInWorkingFolder::writeFile(relative, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     }
     // A folder tree of a few files, one nested folder and one long name.
     void makeFolder(const std::string& name, unsigned seed) {
@@ -169,13 +153,6 @@ public:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    int driveCount_ = 1;
-    plat::VirtualClock clock_;
-    plat::ScopedClock useClock_{clock_};
-    std::optional<txktest::TempFolder> temp_;
-    fs::path dir_;
-    fs::path previousFolder_;
-    emu::EmulatorBackend* emulator_ = nullptr;
     plat::RecursiveLock serialLock_;
     plat::RecursiveLock spareLock_;
 };
