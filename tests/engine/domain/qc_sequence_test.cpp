@@ -60,7 +60,9 @@ TEST_F(CustomerFile, OnlyAFileOf2052BytesWithItsTagIsCompared) {
         SCOPED_TRACE(c.name);
         drive().clearLog();
         EXPECT_EQ(qc().CheckCustomizeFile(letter(), kFirst, c.count, c.key, c.path), c.result);
-        if (c.result != 0) EXPECT_TRUE(sentSecurity().empty());
+        if (c.result != 0) {
+            EXPECT_TRUE(sentSecurity().empty());
+        }
     }
 }
 

@@ -171,7 +171,9 @@ TEST(PublicPart, FitsDomainOneOfThisDrive) {
         sequencer.ConfigTable.DomainSizes[1] = c.domainOne;
         sequencer.OuterSectors = c.outer;
         EXPECT_EQ(sequencer.FitPublicPart(), c.result);
-        if (c.result == 0) EXPECT_EQ(sequencer.Layout.DomainSectors[2], c.expected);
+        if (c.result == 0) {
+            EXPECT_EQ(sequencer.Layout.DomainSectors[2], c.expected);
+        }
         EXPECT_EQ(sequencer.Slot->ErrCode, c.result == 0 ? 0 : 3201);
     }
 }
