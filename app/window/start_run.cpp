@@ -21,6 +21,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/debug.h"
 #include "platform/sys/messagebox.h"
+#include "platform/sys/network_adapters.h"
 #include "resources/string_table.h"
 
 namespace ui = plat::ui;
@@ -54,6 +55,9 @@ void CTXK461MPDlg::OnStart() {
 }
 
 void CTXK461MPDlg::RunStart() {
+    // Every drive's serial number takes the same adapter's address: the adapters are read once
+    // for the Start, anew at the next.
+    plat::KeptNetworkTables adapters;
     runFinished_ = false;
     RunStartTime = plat::clock().utcSeconds();
     preformatFailures_.clear();

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace plat {
@@ -75,11 +77,53 @@ public:
 HostAdapterTable hostTable;
 std::atomic<NetworkAdapterTable*> installed{nullptr};
 
+NetworkAdapterTable& source() {
+    NetworkAdapterTable* t = installed.load(std::memory_order_acquire);
+    return t ? *t : hostTable;
+}
+
+// The tables of the source's first successful query since the last forget; a failed query is
+// not kept, so the next one asks the source again.
+class KeptTable : public NetworkAdapterTable {
+public:
+    int query(NetworkTables& tables) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!kept_) {
+            NetworkTables read;
+            if (int r = source().query(read)) return r;
+            kept_ = std::move(read);
+        }
+        tables = *kept_;
+        return 0;
+    }
+    void forget() {
+        std::lock_guard<std::mutex> guard(lock_);
+        kept_.reset();
+    }
+
+private:
+    std::mutex lock_;
+    std::optional<NetworkTables> kept_;
+};
+
+KeptTable keptTable;
+std::atomic<bool> keeping{false};
+
 }  // namespace
 
 NetworkAdapterTable& networkAdapterTable() {
-    NetworkAdapterTable* t = installed.load(std::memory_order_acquire);
-    return t ? *t : hostTable;
+    if (keeping.load(std::memory_order_acquire)) return keptTable;
+    return source();
+}
+
+KeptNetworkTables::KeptNetworkTables() {
+    keptTable.forget();
+    keeping.store(true, std::memory_order_release);
+}
+
+KeptNetworkTables::~KeptNetworkTables() {
+    keeping.store(false, std::memory_order_release);
+    keptTable.forget();
 }
 
 void installNetworkAdapterTable(NetworkAdapterTable* replacement) {

@@ -43,7 +43,8 @@ public:
     virtual int query(NetworkTables& tables) = 0;
 };
 
-// The table in use: the host's interfaces (getifaddrs), unless a test installed another.
+// The table in use: the host's interfaces (getifaddrs), unless a test installed another; while a
+// KeptNetworkTables lives, the tables it keeps.
 NetworkAdapterTable& networkAdapterTable();
 // Installs a table for the whole process; nullptr restores the host's.
 void installNetworkAdapterTable(NetworkAdapterTable* replacement);
@@ -55,6 +56,17 @@ public:
     ~ScopedNetworkAdapterTable() { installNetworkAdapterTable(nullptr); }
     ScopedNetworkAdapterTable(const ScopedNetworkAdapterTable&) = delete;
     ScopedNetworkAdapterTable& operator=(const ScopedNetworkAdapterTable&) = delete;
+};
+
+// While the object lives, every query of the table in use, from any thread, gives what the first
+// query that succeeded gave: a run of many drives reads the adapters once. An adapter can change
+// between runs, so nothing is kept before the object is made or after it is gone. One at a time.
+class KeptNetworkTables {
+public:
+    KeptNetworkTables();
+    ~KeptNetworkTables();
+    KeptNetworkTables(const KeptNetworkTables&) = delete;
+    KeptNetworkTables& operator=(const KeptNetworkTables&) = delete;
 };
 
 }  // namespace plat

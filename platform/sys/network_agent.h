@@ -1,8 +1,8 @@
 // The network management agent that answers MIB-II object requests about the computer's network
 // adapters: a stand-in that serves ifNumber, the ifTable columns ifIndex, ifDescr, ifType and
 // ifPhysAddress, and the ipAddrTable columns ipAdEntAddr, ipAdEntIfIndex and ipAdEntNetMask from
-// networkAdapterTable(), read anew for every request, in object-identifier order. Tests may
-// install an agent of their own, or none.
+// networkAdapterTable(), read anew for every request (once per run while a run keeps them), in
+// object-identifier order. Tests may install an agent of their own, or none.
 //
 // Identifiers and values are plain records whose memory the agent and its caller share: both
 // allocate and release it with allocate() and release().

@@ -4,6 +4,9 @@
 #include <net/if.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -51,6 +54,57 @@ TEST(NetworkAdapterTable, AnInstalledTableAnswersUntilItIsRemoved) {
         EXPECT_EQ(t.interfaces[0].description, "test");
     }
     EXPECT_NE(&plat::networkAdapterTable(), &fixed);
+}
+
+// Answers with its number of queries as the interface's index; fails while told to.
+class Counting : public plat::NetworkAdapterTable {
+public:
+    int query(plat::NetworkTables& t) override {
+        ++queries;
+        if (failing) return 5;
+        t = {};
+        t.interfaces.push_back({static_cast<uint32_t>(queries), plat::kIfTypeEthernet, {1, 2, 3, 4, 5, 6}, "test"});
+        return 0;
+    }
+    std::atomic<int> queries{0};
+    bool failing = false;
+};
+
+uint32_t IndexNow() {
+    plat::NetworkTables t;
+    return plat::networkAdapterTable().query(t) == 0 ? t.interfaces.at(0).index : 0;
+}
+
+TEST(KeptNetworkTables, ARunReadsTheAdaptersOnceAndTheNextRunAnew) {
+    Counting counting;
+    plat::ScopedNetworkAdapterTable use(counting);
+    EXPECT_EQ(IndexNow(), 1u);
+    EXPECT_EQ(IndexNow(), 2u) << "outside a run every query reads the adapters";
+    {
+        plat::KeptNetworkTables run;
+        std::vector<std::thread> drives;
+        std::vector<uint32_t> seen(16);
+        for (size_t i = 0; i < seen.size(); ++i) drives.emplace_back([&seen, i] { seen[i] = IndexNow(); });
+        for (auto& d : drives) d.join();
+        EXPECT_EQ(seen, std::vector<uint32_t>(16, 3u));
+        EXPECT_EQ(counting.queries, 3);
+    }
+    EXPECT_EQ(IndexNow(), 4u) << "nothing is kept after the run";
+    plat::KeptNetworkTables next;
+    EXPECT_EQ(IndexNow(), 5u) << "a run never takes what an earlier one read";
+    EXPECT_EQ(IndexNow(), 5u);
+}
+
+TEST(KeptNetworkTables, AFailedQueryIsNotKept) {
+    Counting counting;
+    plat::ScopedNetworkAdapterTable use(counting);
+    plat::KeptNetworkTables run;
+    counting.failing = true;
+    plat::NetworkTables t;
+    EXPECT_EQ(plat::networkAdapterTable().query(t), 5);
+    counting.failing = false;
+    EXPECT_EQ(IndexNow(), 2u);
+    EXPECT_EQ(IndexNow(), 2u);
 }
 
 }  // namespace
