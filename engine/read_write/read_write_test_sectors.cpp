@@ -45,22 +45,53 @@ private:
     bool locked_ = false;
 };
 
-// The worker's buffers: a chunk and its second read, the pattern chunk, then one for each region.
+// The worker's buffers: a chunk and its second read, the pattern chunk, a chunk of one value, and
+// the regions' backups one after the other.
 constexpr size_t kWorkBuffer = 0;
 constexpr size_t kPatternBuffer = 1;
-constexpr size_t kFirstRegionBuffer = 2;
+constexpr size_t kFillBuffer = 2;
+constexpr size_t kBackupBuffer = 3;
+
+// A chunk whose bytes differ: the backup holds them.
+constexpr int16_t kHeld = -1;
 
 // One region under test: the data it held, and how far each pass came. Every chunk of every
-// region gets the same bytes, the pattern from its start, so one chunk of it serves them all.
+// region gets the same bytes, the pattern from its start, so one chunk of it serves them all. A
+// chunk of one byte value (what erased or never written flash reads as) is kept as that value
+// alone, so that its part of the backup is never touched.
 struct RegionUnderTest {
     TTestRegion region;
     uint8_t* backup;
-    uint32_t saved = 0;     // sectors from region.First whose data are in the backup
-    uint32_t restored = 0;  // sectors from region.First that hold their data again
+    uint32_t saved = 0;           // sectors from region.First whose data the backup keeps
+    uint32_t restored = 0;        // sectors from region.First that hold their data again
+    std::vector<int16_t> values;  // for each saved chunk: kHeld, or the value of all its bytes
 
     uint32_t sectors() const { return region.End - region.First; }
     size_t offset(uint32_t sector) const { return size_t(sector - region.First) * kSectorSize; }
+    int16_t valueAt(uint32_t sector) const { return values[(sector - region.First) / kChunkSectors]; }
 };
+
+// The chunk of one value that a restore writes; filled anew only when the value changes.
+struct FillChunk {
+    uint8_t* data = nullptr;
+    int16_t value = kHeld;
+
+    uint8_t* of(int16_t v) {
+        if (v != value) std::memset(data, v, kChunkBytes);
+        value = v;
+        return data;
+    }
+};
+
+int16_t uniformValue(const uint8_t* data, size_t bytes) {
+    return std::memcmp(data, data + 1, bytes - 1) == 0 ? data[0] : kHeld;
+}
+
+// What the chunk at sector held, from the backup or laid out in fill.
+uint8_t* savedChunk(RegionUnderTest& r, uint32_t sector, FillChunk& fill) {
+    const int16_t value = r.valueAt(sector);
+    return value == kHeld ? r.backup + r.offset(sector) : fill.of(value);
+}
 
 uint32_t chunkAt(const TTestRegion& region, uint32_t sector) {
     return std::min(kChunkSectors, region.End - sector);
@@ -71,11 +102,19 @@ void fillPattern(uint8_t* chunk, uint32_t bytes, std::span<const uint8_t> patter
         std::memcpy(chunk + done, pattern.data(), std::min<size_t>(pattern.size(), bytes - done));
 }
 
-// The backup of the region with this place in the test order, from the worker's kept memory:
-// each sector of it is written before it is read.
-bool allocate(RegionUnderTest& r, size_t place) {
-    r.backup = workerBuffer(kFirstRegionBuffer + place, size_t(r.sectors()) * kSectorSize);
-    return r.backup != nullptr;
+// The regions in test order, each with its backup in one piece of the worker's kept memory: each
+// sector of it is written before it is read. Empty when there is no memory for it.
+std::vector<RegionUnderTest> allocate(const std::vector<TTestRegion>& regions) {
+    size_t bytes = 0;
+    for (const TTestRegion& region : regions) bytes += size_t(region.End - region.First) * kSectorSize;
+    uint8_t* backup = workerBuffer(kBackupBuffer, bytes);
+    if (!backup) return {};
+    std::vector<RegionUnderTest> tested;
+    for (const TTestRegion& region : regions) {
+        tested.push_back({region, backup, 0, 0, {}});
+        backup += size_t(tested.back().sectors()) * kSectorSize;
+    }
+    return tested;
 }
 
 int transferFailed(uint16_t* errCode) {
@@ -97,7 +136,9 @@ int writeRegion(SectorPath& path, RegionUnderTest& r, uint8_t* pattern, uint8_t*
         const uint32_t count = chunkAt(r.region, sector);
         plat::debugOut("%c read from %d ", path.letter(), sector);
         if (readTwice(path, sector, count, work) != 0) return transferFailed(errCode);
-        std::memcpy(r.backup + r.offset(sector), work, count * kSectorSize);
+        const int16_t value = uniformValue(work, count * kSectorSize);
+        if (value == kHeld) std::memcpy(r.backup + r.offset(sector), work, count * kSectorSize);
+        r.values.push_back(value);
         r.saved = sector + count - r.region.First;
         plat::debugOut("%c write from %d ", path.letter(), sector);
         if (path.write(sector, count, pattern) != 0) return transferFailed(errCode);
@@ -105,14 +146,14 @@ int writeRegion(SectorPath& path, RegionUnderTest& r, uint8_t* pattern, uint8_t*
     return 0;
 }
 
-int compareRegion(SectorPath& path, RegionUnderTest& r, const uint8_t* pattern, uint8_t* work,
+int compareRegion(SectorPath& path, RegionUnderTest& r, const uint8_t* pattern, uint8_t* work, FillChunk& fill,
                   uint16_t* errCode) {
     for (uint32_t sector = r.region.First; sector < r.region.End; sector += kChunkSectors) {
         const uint32_t count = chunkAt(r.region, sector);
         if (path.read(sector, count, work) != 0) return transferFailed(errCode);
         if (std::memcmp(work, pattern, count * kSectorSize) != 0)
             return fail(errCode, 3172, 34);
-        if (path.write(sector, count, r.backup + r.offset(sector)) != 0) return transferFailed(errCode);
+        if (path.write(sector, count, savedChunk(r, sector, fill)) != 0) return transferFailed(errCode);
         r.restored = sector + count - r.region.First;
     }
     return 0;
@@ -120,12 +161,12 @@ int compareRegion(SectorPath& path, RegionUnderTest& r, const uint8_t* pattern, 
 
 // After a failure: whatever still carries the pattern (or a write that may have half happened)
 // gets its saved data back, so a failed test does not leave the drive's content damaged.
-void restoreRest(SectorPath& path, std::vector<RegionUnderTest>& regions) {
+void restoreRest(SectorPath& path, std::vector<RegionUnderTest>& regions, FillChunk& fill) {
     for (RegionUnderTest& r : regions) {
         for (uint32_t done = r.restored; done < r.saved; done += kChunkSectors) {
             const uint32_t sector = r.region.First + done;
             const uint32_t count = std::min(kChunkSectors, r.saved - done);
-            if (path.write(sector, count, r.backup + r.offset(sector)) != 0)
+            if (path.write(sector, count, savedChunk(r, sector, fill)) != 0)
                 plat::debugOut("%c restore from %d failed", path.letter(), sector);
         }
         r.restored = r.saved;
@@ -133,19 +174,21 @@ void restoreRest(SectorPath& path, std::vector<RegionUnderTest>& regions) {
 }
 
 int runPasses(SectorPath& path, const std::vector<TTestRegion>& regions, std::span<const uint8_t> pattern,
-              std::vector<RegionUnderTest>& tested, uint16_t* errCode) {
+              std::vector<RegionUnderTest>& tested, FillChunk& fill, uint16_t* errCode) {
     uint8_t* work = workerBuffer(kWorkBuffer, 2 * kChunkBytes);
     uint8_t* chunk = workerBuffer(kPatternBuffer, kChunkBytes);
-    if (!work || !chunk) return fail(errCode, 3004, 4);
+    fill = {workerBuffer(kFillBuffer, kChunkBytes), kHeld};
+    if (!work || !chunk || !fill.data) return fail(errCode, 3004, 4);
     fillPattern(chunk, kChunkBytes, pattern);
-    for (const TTestRegion& region : regions) {
-        tested.push_back({region, nullptr, 0, 0});
-        if (!allocate(tested.back(), tested.size() - 1)) return fail(errCode, 3004, 4);
-        if (int r = writeRegion(path, tested.back(), chunk, work, errCode)) return r;
+    std::vector<RegionUnderTest> all = allocate(regions);
+    if (all.size() != regions.size()) return fail(errCode, 3004, 4);
+    for (RegionUnderTest& r : all) {
+        tested.push_back(r);
+        if (int result = writeRegion(path, tested.back(), chunk, work, errCode)) return result;
     }
     plat::debugOut("ReadWrite new function - compare and restore data\r\n");
     for (RegionUnderTest& r : tested)
-        if (int result = compareRegion(path, r, chunk, work, errCode)) return result;
+        if (int result = compareRegion(path, r, chunk, work, fill, errCode)) return result;
     return 0;
 }
 
@@ -172,8 +215,9 @@ int ReadWriteRegions(uint8_t letter, uint32_t capacity, uint8_t transferMode, ui
     int result;
     {
         SectorPath path(letter, transferMode);
-        result = runPasses(path, regions, pattern, tested, errCode);
-        if (result != 0) restoreRest(path, tested);
+        FillChunk fill;
+        result = runPasses(path, regions, pattern, tested, fill, errCode);
+        if (result != 0) restoreRest(path, tested, fill);
     }
     plat::debugOut("  read_write-->End");
     return result;

@@ -57,12 +57,23 @@ public:
     }
     uint32_t capacity() { return slot().FlashCapacity; }
 
-    // Every sector of the regions gets bytes of its own, so a restore to the wrong place shows.
-    void fillRegions(const std::vector<TTestRegion>& regions) {
+    // What the chunks of the regions hold before a test.
+    enum class Content {
+        kOwnBytes,    // every sector bytes of its own, so a restore to the wrong place shows
+        kSomeUniform  // in turn: all zeros, all one value of the chunk's own, its own bytes, and
+                      // one value but for the last byte
+    };
+    void fillRegions(const std::vector<TTestRegion>& regions, Content content = Content::kOwnBytes) {
+        original_.clear();
         for (const TTestRegion& r : regions)
             for (uint32_t s = r.First; s < r.End; s += kChunk) {
                 std::vector<uint8_t> data(kChunk * 512);
                 for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((s + i / 512) * 31 + i);
+                const size_t kind = content == Content::kOwnBytes ? 2 : original_.size() % 4;
+                const auto value = static_cast<uint8_t>(0x80 | original_.size());
+                if (kind == 0) std::fill(data.begin(), data.end(), 0);
+                if (kind == 1 || kind == 3) std::fill(data.begin(), data.end(), kind == 1 ? value : 0xFF);
+                if (kind == 3) data.back() = 0xFE;
                 ASSERT_EQ(NT_ReadWrite(letter(), s, kChunk, data.data(), 0, 0, 0), 0);
                 original_.push_back(data);
             }

@@ -42,16 +42,19 @@ TEST_F(ReadWriteOnDrive, AFailingTestGivesEveryRegionItsDataBack) {
         {"a restoring write fails", fault(emu::FaultKind::kTransport, kWrite10, chunks + 4), 16, 3170},
     };
     const auto regions = HeadTailRegions(capacity());
-    fillRegions(regions);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        drive().clearFaults();
-        drive().addFault(c.fault);
-        slot().ErrCode = 0;
-        EXPECT_EQ(headTail(), c.result);
-        EXPECT_EQ(slot().ErrCode, c.errCode);
-        drive().clearFaults();
-        expectRegionsHold(regions, c.what);
+    for (Content content : {Content::kOwnBytes, Content::kSomeUniform}) {
+        fillRegions(regions, content);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(content == Content::kOwnBytes ? "bytes of their own" : "some chunks of one value");
+            drive().clearFaults();
+            drive().addFault(c.fault);
+            slot().ErrCode = 0;
+            EXPECT_EQ(headTail(), c.result);
+            EXPECT_EQ(slot().ErrCode, c.errCode);
+            drive().clearFaults();
+            expectRegionsHold(regions, c.what);
+        }
     }
 }
 

@@ -6,17 +6,19 @@ using namespace rwtest;
 
 TEST_F(ReadWriteOnDrive, AStepThatPassesRunsTheBuildsTestAndLeavesTheDataInPlace) {
     const auto regions = QCBuild ? HeadTailRegions(capacity()) : DieBoundaryRegions(slot());
-    fillRegions(regions);
-    drive().clearLog();
-    EXPECT_EQ(sequencer_->TestReadWrite(0), 0) << "ErrCode " << slot().ErrCode;
-    EXPECT_EQ(slot().ErrCode, 0);
-    EXPECT_EQ(slot().TestItem, TEST_ITEM_FLASH_READWRITE);
-    std::set<uint32_t> expected;
-    for (const TTestRegion& r : regions)
-        for (uint32_t s = r.First; s < r.End; s += kChunk) expected.insert(s);
-    EXPECT_EQ(writtenSectors(), expected);
-    expectRegionsHold(regions, "after the test");
-    EXPECT_EQ(sequencer_->SectorsPerBlock, 1u);
+    for (Content content : {Content::kOwnBytes, Content::kSomeUniform}) {
+        fillRegions(regions, content);
+        drive().clearLog();
+        EXPECT_EQ(sequencer_->TestReadWrite(0), 0) << "ErrCode " << slot().ErrCode;
+        EXPECT_EQ(slot().ErrCode, 0);
+        EXPECT_EQ(slot().TestItem, TEST_ITEM_FLASH_READWRITE);
+        std::set<uint32_t> expected;
+        for (const TTestRegion& r : regions)
+            for (uint32_t s = r.First; s < r.End; s += kChunk) expected.insert(s);
+        EXPECT_EQ(writtenSectors(), expected);
+        expectRegionsHold(regions, "after the test");
+        EXPECT_EQ(sequencer_->SectorsPerBlock, 1u);
+    }
 }
 
 TEST_F(ReadWriteOnDrive, TheStepTriesTheSectorTestTwice) {
