@@ -100,13 +100,15 @@ int CLowLevelCopy::LoadDiskHeader() {
     headerSectors_ = reservedSectors_ + fatCopies_ * fatSize_ + rootSectors_;
     headerAllocated_ = (headerSectors_ + 7) / 8 * 8;
     const size_t bytes = size_t(headerAllocated_) * 512;
-    header_.reset(new (std::nothrow) uint8_t[bytes]());
+    // Every sector of the header is read from the volume; only the rounding after it needs zeros.
+    header_.reset(new (std::nothrow) uint8_t[bytes]);
     if (!header_) {
         char text[128];
         std::snprintf(text, sizeof text, "%d: %s (%zu)\r\n", 2268, "Cannot allocate page memory!", bytes);
         plat::messageBox(text, "", plat::mb::Ok | plat::mb::IconError);
         return 10;
     }
+    std::memset(header_.get() + size_t(headerSectors_) * 512, 0, bytes - size_t(headerSectors_) * 512);
     for (uint32_t done = 0; done < headerSectors_; done += kHeaderPieceSectors) {
         uint32_t n = headerSectors_ - done < kHeaderPieceSectors ? headerSectors_ - done : kHeaderPieceSectors;
         if (disk_->read(volumeStart_ + done, n, header_.get() + size_t(done) * 512) != 0) return 4;
