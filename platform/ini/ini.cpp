@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/file.h>
@@ -39,8 +41,9 @@ bool sameName(std::string_view a, std::string_view b) {
 enum class Load { Ok, Missing, Failed };
 
 // The whole file; Missing when it does not exist or is no regular file (a folder reads as
-// missing), Failed when it exists but cannot be read.
-Load loadFile(const std::string& hostPath, std::string& out) {
+// missing), Failed when it exists but cannot be read. opened receives the status of the file
+// that was read.
+Load loadFile(const std::string& hostPath, std::string& out, struct stat* opened = nullptr) {
     out.clear();
     if (hostPath.empty()) return Load::Missing;
     int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -54,19 +57,24 @@ Load loadFile(const std::string& hostPath, std::string& out) {
         ::close(fd);
         return Load::Missing;
     }
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
+    if (opened) *opened = st;
+    // The size is a first guess: the file may grow or shrink while it is read.
+    std::size_t done = 0;
+    out.resize(static_cast<std::size_t>(st.st_size) + 1);
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (done == out.size()) out.resize(2 * out.size());
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
+            out.clear();
             return Load::Failed;
         }
         if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    out.resize(done);
     return Load::Ok;
 }
 
@@ -145,12 +153,96 @@ Found find(const std::string& text, const std::vector<Line>& lines, std::string_
     return f;
 }
 
+// A file's text as one read found it, cut into lines.
+struct Text {
+    std::string text;
+    std::vector<Line> lines;
+};
+
+// What tells one version of a file from another. A file changed in place gets a later change
+// time (a change after a look at the file's times gets a time of its own on file systems that
+// hand out fine-grained times, ext4 and tmpfs among them); a file replaced by another is another
+// inode, or at least another change time.
+struct Version {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+    struct timespec changed;
+
+    explicit Version(const struct stat& st)
+        : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim), changed(st.st_ctim) {}
+    bool operator==(const Version& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// The text last read of each file with the version it came from: a read that finds the file
+// still that version (one stat) takes the text again instead of opening and reading the file. A
+// replacement by this process forgets the file, and while this process holds a file's lock, the
+// file is read from the disk and not kept: a counter is always read as it is.
+class ReadCache {
+public:
+    std::shared_ptr<const Text> find(const std::string& hostPath, const Version& version) {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto it = kept_.find(hostPath);
+        return it != kept_.end() && it->second.version == version ? it->second.text : nullptr;
+    }
+    void keep(const std::string& hostPath, const Version& version, std::shared_ptr<const Text> text) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (locked_.count(hostPath)) return;
+        if (kept_.size() >= kMaxFiles) kept_.clear();
+        kept_.insert_or_assign(hostPath, Kept{version, std::move(text)});
+    }
+    void forget(const std::string& hostPath) {
+        std::lock_guard<std::mutex> guard(lock_);
+        kept_.erase(hostPath);
+    }
+    void lock(const std::string& hostPath) {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++locked_[hostPath];
+        kept_.erase(hostPath);
+    }
+    void unlock(const std::string& hostPath) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (auto it = locked_.find(hostPath); it != locked_.end() && --it->second == 0) locked_.erase(it);
+    }
+
+private:
+    static constexpr std::size_t kMaxFiles = 64;
+    struct Kept {
+        Version version;
+        std::shared_ptr<const Text> text;
+    };
+    std::mutex lock_;
+    std::map<std::string, Kept> kept_;
+    std::map<std::string, int> locked_;
+};
+
+ReadCache& readCache() {
+    static ReadCache cache;
+    return cache;
+}
+
+// The file's text, or nullptr when it is missing or cannot be read.
+std::shared_ptr<const Text> readText(const std::string& hostPath) {
+    struct stat st {};
+    if (hostPath.empty() || ::stat(hostPath.c_str(), &st) != 0) return nullptr;
+    if (auto kept = readCache().find(hostPath, Version(st))) return kept;
+    auto text = std::make_shared<Text>();
+    if (loadFile(hostPath, text->text, &st) != Load::Ok) return nullptr;
+    text->lines = splitLines(text->text);
+    readCache().keep(hostPath, Version(st), text);
+    return text;
+}
+
 std::optional<std::string> lookup(const std::string& path, const std::string& section,
                                   const std::string& key) {
-    std::string text;
-    if (loadFile(fs::hostPath(path), text) != Load::Ok) return std::nullopt;
-    auto lines = splitLines(text);
-    Found f = find(text, lines, section, key);
+    const std::shared_ptr<const Text> t = readText(fs::hostPath(path));
+    if (!t) return std::nullopt;
+    Found f = find(t->text, t->lines, section, key);
     if (!f.key) return std::nullopt;
     return std::string(f.value);
 }
@@ -359,7 +451,10 @@ bool writeStrings(const std::string& path, const std::vector<Entry>& entries) {
     bool existed = ::stat(target.c_str(), &st) == 0;
     if (l == Load::Failed || (existed && (!S_ISREG(st.st_mode) || !writable(target, st)))) return false;
     for (const Entry& e : entries) text = withEntry(text, e);
-    return replaceFile(target, text, existed ? &st : nullptr);
+    const bool replaced = replaceFile(target, text, existed ? &st : nullptr);
+    readCache().forget(fs::hostPath(path));
+    readCache().forget(target);
+    return replaced;
 }
 
 void setWriteFunction(WriteFunction write) { writeFunction() = write ? write : ::write; }
@@ -367,6 +462,8 @@ void setWriteFunction(WriteFunction write) { writeFunction() = write ? write : :
 FileLock::FileLock(const std::string& path) {
     std::string p = fs::hostPath(path);
     if (p.empty() || fs::isDrivePath(p)) return;
+    file_ = p;
+    readCache().lock(file_);
     p += ".lock";
     int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return;
@@ -386,6 +483,7 @@ FileLock::~FileLock() {
         ::flock(fd_, LOCK_UN);
         ::close(fd_);
     }
+    if (!file_.empty()) readCache().unlock(file_);
 }
 
 }  // namespace plat::ini

@@ -2,7 +2,11 @@
 // files expect: the value is the text after the first "=", blanks and one pair of enclosing quotes
 // removed; section and key names match ignoring case, the first match wins; a present key with an
 // empty value reads as "". Paths are the system's own texts ("\" and ".\" allowed), resolved by
-// plat::fs.
+// plat::fs. A file read again while its status (inode, size, modification and change times)
+// is what it was at the last read is taken from that read instead of being opened and read anew;
+// a write or a replacement always changes the change time on file systems with fine-grained
+// times (ext4, tmpfs and the like); on one with coarse times, a change in place that keeps the
+// size within the same tick as the last read would not show until the next change.
 #pragma once
 
 #include <cstddef>
@@ -57,7 +61,8 @@ using WriteFunction = ssize_t (*)(int fd, const void* data, size_t length);
 void setWriteFunction(WriteFunction write);
 
 // Holds an exclusive lock across processes on a file that keeps counters (serial numbers):
-// two tool processes on one computer never interleave their read-advance-write.
+// two tool processes on one computer never interleave their read-advance-write. While it is held,
+// every read of the file in this process opens and reads it.
 class FileLock {
 public:
     explicit FileLock(const std::string& path);
@@ -68,6 +73,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::string file_;
 };
 
 }  // namespace plat::ini

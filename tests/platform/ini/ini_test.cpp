@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -419,6 +423,84 @@ TEST_F(IniTest, SeveralKeysAreWrittenWithOneReplacement) {
     ini::setWriteFunction(nullptr);
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(ini::readString(p, "New", "k", ""), "v");
+}
+
+}  // namespace
+
+namespace {
+
+// A read after any change of the file gives the change, however quickly it follows the last read
+// and whatever the size of the new text.
+TEST_F(IniTest, EveryChangeOfAFileShowsInTheNextRead) {
+    const std::string p = file("changes.ini");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        uint32_t value;  // of [S] K after the change; 7 for none
+    } cases[] = {
+        {"rewritten in place, same size", [&] { put(p, "[S]\r\nK=2\r\n"); }, 2},
+        {"rewritten in place, longer", [&] { put(p, "[S]\r\nK=33\r\n"); }, 33},
+        {"replaced by another file of the same size and times",
+         [&] {
+             struct stat st {};
+             ASSERT_EQ(stat(p.c_str(), &st), 0);
+             const std::string other = file("other.ini");
+             put(other, "[S]\r\nK=44\r\n");
+             const struct timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+             ASSERT_EQ(rename(other.c_str(), p.c_str()), 0);
+         },
+         44},
+        {"written by this process", [&] { ASSERT_TRUE(ini::writeString(p, "S", "K", "55")); }, 55},
+        {"removed", [&] { ASSERT_EQ(unlink(p.c_str()), 0); }, 7},
+        {"made again", [&] { put(p, "[S]\r\nK=6\r\n"); }, 6},
+        {"replaced by a folder",
+         [&] {
+             ASSERT_EQ(unlink(p.c_str()), 0);
+             ASSERT_EQ(mkdir(p.c_str(), 0755), 0);
+         },
+         7},
+    };
+    put(p, "[S]\r\nK=1\r\n");
+    ASSERT_EQ(ini::readInt(p, "S", "K", 7), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(ini::readInt(p, "S", "K", 7), c.value);
+        EXPECT_EQ(ini::readInt(p, "S", "K", 7), c.value) << "read again";
+    }
+}
+
+// A change that leaves the file's status as it was (a write through a mapping of a page already
+// written) is what only a read from the disk sees: reads under the file's lock make one.
+TEST_F(IniTest, UnderItsLockAFileIsReadFromTheDisk) {
+    const std::string p = file("PC.TXT");
+    put(p, "[Customize Info]\r\nSerial Number=0x11\r\n");
+    const int fd = open(p.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    auto* text = static_cast<char*>(mmap(nullptr, st.st_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    ASSERT_NE(text, MAP_FAILED);
+    char* digit = std::strstr(text, "0x11") + 3;
+    *digit = '2';
+    EXPECT_EQ(ini::readInt(p, "Customize Info", "Serial Number", 0), 0x12u);
+    struct stat read {}, changed {};
+    ASSERT_EQ(stat(p.c_str(), &read), 0);
+    *digit = '3';
+    ASSERT_EQ(stat(p.c_str(), &changed), 0);
+    const bool sameStatus = read.st_ctim.tv_nsec == changed.st_ctim.tv_nsec &&
+                            read.st_mtim.tv_nsec == changed.st_mtim.tv_nsec && read.st_ino == changed.st_ino;
+    EXPECT_EQ(ini::readInt(p, "Customize Info", "Serial Number", 0), sameStatus ? 0x12u : 0x13u);
+    {
+        ini::FileLock lock(p);
+        ASSERT_TRUE(lock.locked());
+        EXPECT_EQ(ini::readInt(p, "Customize Info", "Serial Number", 0), 0x13u);
+        *digit = '4';
+        EXPECT_EQ(ini::readInt(p, "Customize Info", "Serial Number", 0), 0x14u) << "nothing is kept under the lock";
+    }
+    munmap(text, st.st_size);
+    close(fd);
 }
 
 }  // namespace
