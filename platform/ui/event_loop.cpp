@@ -212,13 +212,17 @@ void EventLoop::checkWatches() {
     if (now.empty()) {
         return;
     }
+    bool wake = false;
     for (const auto& w : now) {
         const bool met = w->met();
         std::lock_guard<std::mutex> guard(lock_);
         w->checking = false;
         w->met_ = met;
+        wake = wake || met || w->cancelled;
     }
-    settled_.notify_all();
+    if (wake) {
+        watched_.notify_all();
+    }
 }
 
 // Taking the lock first orders the wake after a waiter's look at what it waits for.
@@ -238,13 +242,13 @@ bool EventLoop::awaitOnUiThread(std::function<bool()> met, Deadline deadline) {
     std::unique_lock<std::mutex> guard(lock_);
     auto settled = [&] { return watch->met_ || quit_; };
     if (deadline) {
-        settled_.wait_until(guard, *deadline, settled);
+        watched_.wait_until(guard, *deadline, settled);
     } else {
-        settled_.wait(guard, settled);
+        watched_.wait(guard, settled);
     }
     watch->cancelled = true;
     // met may use what the caller holds: it must not be running when the caller goes on.
-    settled_.wait(guard, [&] { return !watch->checking; });
+    watched_.wait(guard, [&] { return !watch->checking; });
     std::erase(watches_, watch);
     return watch->met_;
 }
@@ -337,6 +341,7 @@ void EventLoop::quit(int code) {
     }
     posted_.notify_all();
     settled_.notify_all();
+    watched_.notify_all();
     if (backend_) {
         backend_->wake();
     }

@@ -180,9 +180,12 @@ private:
 
     mutable std::mutex lock_;
     std::condition_variable posted_;
-    // Signalled after each round that ran something and on quit, for the threads that wait on
-    // the loop (sent calls, watches).
+    // Signalled after each call the loop has run and on quit, for the threads that wait for a sent
+    // call.
     std::condition_variable settled_;
+    // Signalled when a watch is met or let go and on quit, for the threads that wait on a watch:
+    // the rounds in which nothing they wait for happened do not wake them.
+    std::condition_variable watched_;
     std::vector<std::shared_ptr<Watch>> watches_;
     struct Posted {
         std::function<void()> fn;
