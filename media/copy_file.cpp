@@ -78,17 +78,26 @@ int CLowLevelCopy::WriteFileEntry(const std::string& hostFile, const plat::fs::F
 // The file's clusters, lowest free first; the data of consecutive clusters goes out as one
 // command of at most 128 sectors, and is read from the host file with one read as far as the
 // run can hold it. Data read for clusters beyond a run that ends early start the next run.
+// Whole clusters that the shared source cache holds go out from the cache's own copy, with no
+// copy into the run's buffer.
 int CLowLevelCopy::WriteFileData(SourceFile& file, uint64_t size, uint32_t first) {
     const uint32_t clusterBytes = sectorsPerCluster_ * 512;
     const uint32_t runLimit = SectorDisk::kMaxTransferSectors / sectorsPerCluster_;
     uint8_t* run = io_.get();
+    const uint8_t* data = run;  // where the run's bytes stand: the run's buffer or the cache's copy
     uint32_t runStart = first;
     uint32_t runClusters = 0;
     uint32_t ahead = 0;  // file bytes from `offset` on that already stand behind the run's clusters
     auto flush = [&]() {
         if (runClusters == 0) return 0;
-        int r = disk_->write(ClusterToSector(runStart), runClusters * sectorsPerCluster_, run);
-        std::memmove(run, run + size_t(runClusters) * clusterBytes, ahead);
+        int r = disk_->write(ClusterToSector(runStart), runClusters * sectorsPerCluster_, data);
+        if (data == run) {
+            std::memmove(run, run + size_t(runClusters) * clusterBytes, ahead);
+        } else {
+            // The cache's copy is taken afresh where the next run starts.
+            ahead = 0;
+            data = run;
+        }
         runClusters = 0;
         return r ? kCopyIoFailed : 0;
     };
@@ -105,9 +114,14 @@ int CLowLevelCopy::WriteFileData(SourceFile& file, uint64_t size, uint32_t first
         if (ahead < bytes) {
             const uint64_t room = uint64_t(runLimit - runClusters) * clusterBytes;
             const uint32_t want = uint32_t(left < room ? left : room);
-            // A short read is tried again, ten times where it asks for whole clusters only.
-            const int retries = want % clusterBytes == 0 ? 10 : 1;
-            if (!readFully(file, at + ahead, want - ahead, offset + ahead, retries)) return kCopyIoFailed;
+            const uint8_t* held = runClusters == 0 && want % clusterBytes == 0 ? file.view(offset, want) : nullptr;
+            if (held) {
+                data = held;
+            } else {
+                // A short read is tried again, ten times where it asks for whole clusters only.
+                const int retries = want % clusterBytes == 0 ? 10 : 1;
+                if (!readFully(file, at + ahead, want - ahead, offset + ahead, retries)) return kCopyIoFailed;
+            }
             ahead = want;
         }
         if (bytes < clusterBytes) std::memset(at + bytes, 0, clusterBytes - bytes);

@@ -1,5 +1,6 @@
 // The folder copier on formatted images, read back with mtools and checked with fsck.fat.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "media/fat_format.h"
 #include "media/image_disk.h"
 #include "media/low_level_copy.h"
+#include "media/source_cache.h"
 #include "platform/sys/clock.h"
 #include "tests/media/support/image_tools.h"
 #include "tests/media/support/memory_disk.h"
@@ -164,24 +166,48 @@ TEST_P(CopyTrees, EntriesPastTheCopyAreFreeInBothFats) {
 }
 
 // Clusters that are taken before the copy split a file's clusters into short runs: its data still
-// land in the clusters its chain names, in order.
+// land in the clusters its chain names, in order, whether the copier reads the file itself or,
+// with another reader of it open (as the other slots of a Start are), sends runs straight from the
+// shared cache's chunks: runs that start off a chunk's bounds, that cross one, and a last cluster
+// the file fills in part.
 TEST_F(CopyFixture, AFileAroundTakenClustersReadsBackEqual) {
-    Volume v = formatted(100000);
-    auto boot = readSectors(v.image, v.start, 1);
-    const uint32_t fatSectors = le16(&boot[22]);
-    const uint32_t fatStart = v.start + le16(&boot[14]);
-    std::vector<uint8_t> fats = readSectors(v.image, fatStart, 2 * fatSectors);
-    for (uint32_t cluster : {5u, 9u, 10u, 40u, 77u})  // FAT16: two bytes each, end of chain
-        for (int copy = 0; copy < 2; ++copy) std::memset(&fats[copy * fatSectors * 512 + 2 * cluster], 0xFF, 2);
-    {
-        std::fstream out(v.image, std::ios::in | std::ios::out | std::ios::binary);
-        out.seekp(std::streamoff(fatStart) * 512);
-        out.write(reinterpret_cast<const char*>(fats.data()), std::streamsize(fats.size()));
+    struct Case {
+        const char* name;
+        size_t bytes;
+        bool otherReader;
+    };
+    const Case cases[] = {
+        {"alone", 200000, false},
+        {"beside another reader", 3 * SourceCache::kChunkBytes + 333, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Volume v = formatted(100000);
+        auto boot = readSectors(v.image, v.start, 1);
+        const uint32_t fatSectors = le16(&boot[22]);
+        const uint32_t fatStart = v.start + le16(&boot[14]);
+        std::vector<uint8_t> fats = readSectors(v.image, fatStart, 2 * fatSectors);
+        for (uint32_t cluster : {5u, 9u, 10u, 40u, 77u, 600u, 1100u})  // FAT16: two bytes each, end of chain
+            for (int copy = 0; copy < 2; ++copy) std::memset(&fats[copy * fatSectors * 512 + 2 * cluster], 0xFF, 2);
+        {
+            std::fstream out(v.image, std::ios::in | std::ios::out | std::ios::binary);
+            out.seekp(std::streamoff(fatStart) * 512);
+            out.write(reinterpret_cast<const char*>(fats.data()), std::streamsize(fats.size()));
+        }
+        const std::string src = folder.file(std::string("split ") + c.name);
+        writeFile(src + "/SPLIT.BIN", patterned(c.bytes));
+        const int fd = ::open((src + "/SPLIT.BIN").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        auto other = c.otherReader ? std::make_unique<SourceFile>(fd) : nullptr;
+        const uint64_t chunksBefore = SourceCache::shared().chunksRead();
+        EXPECT_EQ(copy(v, src), 0);
+        if (c.otherReader) {
+            EXPECT_GT(SourceCache::shared().chunksRead(), chunksBefore) << "the cache gave the bytes";
+        }
+        other.reset();
+        ::close(fd);
+        expectSameTree(v, src);
     }
-    const std::string src = folder.file("split");
-    writeFile(src + "/SPLIT.BIN", patterned(200000));
-    ASSERT_EQ(copy(v, src), 0);
-    expectSameTree(v, src);
 }
 
 // The entries of the root (FAT12/16) as a list of 32-byte records.
