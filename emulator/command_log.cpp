@@ -3,8 +3,23 @@
 namespace emu {
 
 void CommandLog::add(const LogEntry& entry) {
-    if (entries_.size() == kCapacity) entries_.pop_front();
-    entries_.push_back(entry);
+    if (entries_.size() < kCapacity) {
+        entries_.push_back(entry);
+        return;
+    }
+    entries_[oldest_] = entry;
+    oldest_ = (oldest_ + 1) % kCapacity;
+}
+
+std::vector<LogEntry> CommandLog::entries() const {
+    std::vector<LogEntry> inOrder(entries_.begin() + std::ptrdiff_t(oldest_), entries_.end());
+    inOrder.insert(inOrder.end(), entries_.begin(), entries_.begin() + std::ptrdiff_t(oldest_));
+    return inOrder;
+}
+
+void CommandLog::clear() {
+    entries_.clear();
+    oldest_ = 0;
 }
 
 }  // namespace emu

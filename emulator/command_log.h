@@ -1,11 +1,11 @@
 // The commands a drive received, oldest first, for tests to inspect. Bounded: the oldest
-// entries go once kCapacity is reached.
+// entries go once kCapacity is reached. A ring in one array, so that a drive that has taken
+// kCapacity commands logs every further one without allocating.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace emu {
@@ -26,11 +26,12 @@ class CommandLog {
 public:
     static constexpr size_t kCapacity = 65536;
     void add(const LogEntry& entry);
-    std::vector<LogEntry> entries() const { return {entries_.begin(), entries_.end()}; }
-    void clear() { entries_.clear(); }
+    std::vector<LogEntry> entries() const;
+    void clear();
 
 private:
-    std::deque<LogEntry> entries_;
+    std::vector<LogEntry> entries_;
+    size_t oldest_ = 0;  // once the ring is full: the index of its oldest entry
 };
 
 }  // namespace emu

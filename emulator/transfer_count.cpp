@@ -27,17 +27,37 @@ int64_t threadCpuNanoseconds() {
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-struct Totals {
+// The counts of a few threads each, on a cache line of their own: sixteen drives counting every
+// command on one shared line would pass that line from core to core at each command.
+struct alignas(64) Stripe {
     std::atomic<uint64_t> toHost{0};
     std::atomic<uint64_t> toDrives{0};
     std::atomic<uint64_t> driveNanoseconds{0};
+};
+
+struct Totals {
+    static constexpr size_t kStripes = 32;
+    Stripe stripes[kStripes];
+    std::atomic<size_t> threads{0};
+
+    Stripe& own() {
+        thread_local Stripe& stripe = stripes[threads.fetch_add(1, std::memory_order_relaxed) % kStripes];
+        return stripe;
+    }
+
+    uint64_t sum(std::atomic<uint64_t> Stripe::*count) const {
+        uint64_t total = 0;
+        for (const Stripe& stripe : stripes) total += (stripe.*count).load();
+        return total;
+    }
 
     ~Totals() {
         const char* path = reportPath();
         if (path == nullptr) return;
         if (FILE* file = std::fopen(path, "a")) {
-            std::fprintf(file, "%llu %llu %.6f\n", static_cast<unsigned long long>(toHost.load()),
-                         static_cast<unsigned long long>(toDrives.load()), double(driveNanoseconds.load()) / 1e9);
+            std::fprintf(file, "%llu %llu %.6f\n", static_cast<unsigned long long>(sum(&Stripe::toHost)),
+                         static_cast<unsigned long long>(sum(&Stripe::toDrives)),
+                         double(sum(&Stripe::driveNanoseconds)) / 1e9);
             std::fclose(file);
         }
     }
@@ -57,8 +77,9 @@ bool sampled() {
 }  // namespace
 
 void countTransfer(int direction, uint32_t bytes) {
-    if (direction == plat::storage::kDataIn) totals.toHost.fetch_add(bytes, std::memory_order_relaxed);
-    if (direction == plat::storage::kDataOut) totals.toDrives.fetch_add(bytes, std::memory_order_relaxed);
+    if (reportPath() == nullptr || bytes == 0) return;
+    if (direction == plat::storage::kDataIn) totals.own().toHost.fetch_add(bytes, std::memory_order_relaxed);
+    if (direction == plat::storage::kDataOut) totals.own().toDrives.fetch_add(bytes, std::memory_order_relaxed);
 }
 
 DriveTimeScope::DriveTimeScope(Frequency frequency) {
@@ -73,7 +94,7 @@ DriveTimeScope::DriveTimeScope(Frequency frequency) {
 DriveTimeScope::~DriveTimeScope() {
     if (start_ < 0) return;
     const uint64_t spent = uint64_t(threadCpuNanoseconds() - start_) * weight_;
-    totals.driveNanoseconds.fetch_add(spent, std::memory_order_relaxed);
+    totals.own().driveNanoseconds.fetch_add(spent, std::memory_order_relaxed);
 }
 
 }  // namespace emu
