@@ -4,6 +4,9 @@ namespace emu {
 
 void CommandLog::add(const LogEntry& entry) {
     if (entries_.size() < kCapacity) {
+        // Room for the whole ring at once: its pages are taken only as entries fill them, and
+        // no entry is ever moved.
+        if (entries_.empty()) entries_.reserve(kCapacity);
         entries_.push_back(entry);
         return;
     }
