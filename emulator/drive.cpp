@@ -135,7 +135,9 @@ void Drive::run(const Request& r, Reply& reply, const std::optional<Fault>& faul
     } else {
         runCommand(c, r, reply);
     }
-    if (fault && fault->kind == FaultKind::kFlipBits && fault->flipOffset < reply.transferred)
+    // Only what goes to the host: the buffer of a write is the host's, and may be shared.
+    if (fault && fault->kind == FaultKind::kFlipBits && r.direction == plat::storage::kDataIn &&
+        fault->flipOffset < reply.transferred)
         r.data[fault->flipOffset] ^= fault->flipMask;
     if (!saveIfChanged() && reply.transportError == 0) reply.transportError = EIO;
 }

@@ -77,6 +77,21 @@ TEST_F(Faults, FlippedBitsOnReadLeaveTheFlashIntact) {
     EXPECT_EQ(data[100], 0x0F);
 }
 
+// The host's buffer of a write is only read: a flip planned on a write changes neither it nor
+// what the flash takes.
+TEST_F(Faults, FlippedBitsOnWriteTouchNeitherTheHostBufferNorTheFlash) {
+    auto f = on(proto::kOpWrite10, emu::FaultKind::kFlipBits);
+    f.flipOffset = 100;
+    f.flipMask = 0x81;
+    drive->addFault(f);
+    Bytes data(512, 0x0F);
+    ASSERT_EQ(send(0, transferCdb(true, 0, 1), plat::storage::kDataOut, data.data(), 512).status, 0);
+    EXPECT_EQ(data[100], 0x0F);
+    Bytes back(512);
+    ASSERT_EQ(in(transferCdb(false, 0, 1), back).status, 0);
+    EXPECT_EQ(back, Bytes(512, 0x0F));
+}
+
 TEST_F(Faults, PulledMidJobTheDriveVanishesUntilReplug) {
     int changes = 0;
     drive->setPresenceListener([&](int) { ++changes; });
