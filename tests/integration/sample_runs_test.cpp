@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/ini/ini.h"
 #include "tests/integration/program_run.h"
 
 namespace {
@@ -97,6 +98,22 @@ TEST_F(SampleRunTest, DrivesBuiltOnceAreBuiltAgainAndStillPassQc) {
     ExpectEveryDrivePassedOnce(logLines("LOGFILE"), 2);
     check();
     ExpectEveryDrivePassedOnce(logLines("QCLOGFILE"), 1);
+}
+
+// A capacity the parameter files name: each build, the first and the rebuild, formats the drives
+// to it and QC passes them.
+TEST_F(SampleRunTest, DrivesBuiltForANamedCapacityAreBuiltAgainToItAndPassQc) {
+    for (const char* file : {"production.ini", "qc.ini"})
+        ASSERT_TRUE(plat::ini::writeString((dir_ / file).string(), "Configuration", "Preformat Target Capacity", "512"));
+    for (int build = 1; build <= 2; ++build) {
+        produce();
+        // 512 MB less the 32 sectors before the partition and the 1 MB hidden area behind it
+        for (int n = 0; n < kDrives; ++n)
+            EXPECT_EQ(partitionSectors(n), 512u * 2048 - 32 - 2048) << "build " << build << ", drive " << n;
+        check();
+    }
+    ExpectEveryDrivePassedOnce(logLines("LOGFILE"), 2);
+    ExpectEveryDrivePassedOnce(logLines("QCLOGFILE"), 2);
 }
 
 TEST_F(SampleRunTest, QcFailsEveryDriveProductionNeverBuilt) {

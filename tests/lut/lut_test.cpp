@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "lut/quartz_lut.h"
+#include "tests/support/temp_folder.h"
 
 extern "C" {
 int32_t DllGetTiming(uint8_t, uint8_t, uint16_t, uint32_t, uint32_t, uint8_t*);
@@ -94,19 +97,23 @@ struct Layout {
     int32_t result = 0;
 };
 
-// A one-chip flash of 8192 blocks per chip enable, as a factory-new emulated drive has.
-Layout preformat(uint16_t unitSectors, uint32_t flashCount, uint32_t capacityMB) {
+// A one-chip flash of 8192 blocks per chip, as a factory-new emulated drive has; formatted: the
+// blocks of its main area after an earlier preformat (blocks per chip enable), 8192 when new.
+Layout preformat(uint16_t unitSectors, uint32_t flashCount, uint32_t capacityMB, uint16_t formatted = 8192,
+                 const std::string& parameterFile = ".\\p.ini") {
     uint8_t rd[528] = {};
     uint8_t info[528] = {};
     uint8_t scratch[512] = {};
     rd[0] = 0xA5;
     rd[4] = static_cast<uint8_t>(unitSectors);
     rd[5] = static_cast<uint8_t>(unitSectors >> 8);
-    rd[6] = rd[21] = 0x00;
-    rd[7] = rd[22] = 0x20;
+    rd[6] = 0x00;
+    rd[7] = 0x20;
+    rd[21] = static_cast<uint8_t>(formatted);
+    rd[22] = static_cast<uint8_t>(formatted >> 8);
     rd[35] = 1;
     Layout l;
-    l.result = DoPreformat('E', 0x90, rd, info, &l.alt, 1, flashCount, 12, 0, 1, 0xEC, ".\\p.ini",
+    l.result = DoPreformat('E', 0x90, rd, info, &l.alt, 1, flashCount, 12, 0, 1, 0xEC, parameterFile.c_str(),
                            capacityMB, &l.errCode, 0x6104, 'C', l.words.data(), 0, 0, 0, 0, scratch);
     return l;
 }
@@ -129,6 +136,37 @@ TEST(DoPreformat, WordZeroLeavesOutTheBlocksAboveTheTarget) {
         EXPECT_EQ(l.words, expected) << c.capacityMB << " MB";
         EXPECT_EQ(l.errCode, 0);
         EXPECT_EQ(l.alt, 7u);
+    }
+}
+
+// The program passes the capacity class but checks the formatted drive against the parameter
+// file's "Preformat Target Capacity" when it names one; a drive formatted before to a smaller main
+// area is counted from its flash's blocks, as the controller counts word 0.
+TEST(DoPreformat, FormatsForTheParameterFilesCapacityAlsoOnADriveFormattedBefore) {
+    txktest::TempFolder folder;
+    struct Case {
+        const char* configured;  // the key's value; nullptr: no key
+        uint32_t classMB;
+        uint16_t formatted;
+        uint16_t word0, targetBlocks;
+    } cases[] = {
+        {"500", 958, 8192, 4204, 4000},  // the file's capacity, not the class
+        {"500", 0, 4000, 4204, 4000},    // rebuilt: no class, the same capacity again
+        {"200", 0, 4000, 6604, 1600},    // rebuilt smaller than before
+        {"0x1F4", 958, 8192, 4204, 4000},
+        {"0", 500, 8192, 4204, 4000},    // 0 names none: the class
+        {nullptr, 500, 4000, 4204, 4000},
+        {nullptr, 0, 4000, 0, 0},        // neither: the whole flash
+    };
+    for (const auto& c : cases) {
+        const std::string file = folder.file("p.ini");
+        std::ofstream(file) << "[Configuration]\r\nFlash=0\r\n"
+                            << (c.configured ? std::string("Preformat Target Capacity=") + c.configured + "\r\n" : "");
+        const Layout l = preformat(256, 1, c.classMB, c.formatted, file);
+        EXPECT_EQ(l.result, 0);
+        const std::array<uint16_t, 16> expected = {c.word0, 0, 1, c.targetBlocks, 'C'};
+        EXPECT_EQ(l.words, expected) << (c.configured ? c.configured : "no key") << ", class " << c.classMB
+                                     << " MB, formatted " << c.formatted;
     }
 }
 
