@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/registry/registry.h"
+#include "platform/registry/storage_keys/storage_keys.h"
 
 TOsVersionInfo OsVersionInfo;
 
@@ -20,14 +21,6 @@ std::string usbDevicePath(uint16_t vid, uint16_t pid) {
     return path;
 }
 
-// An inquiry text as its key part: up to the last non-blank character, inner blanks as '_'.
-std::string keyPart(const char* text) {
-    std::string s(text);
-    s.erase(s.find_last_not_of(' ') + 1);
-    for (char& c : s)
-        if (c == ' ') c = '_';
-    return s;
-}
 
 // A text value no longer than maxBytes; nullopt when missing or longer.
 std::optional<std::string> readText(const reg::Key& key, const char* name, std::size_t maxBytes) {
@@ -72,8 +65,11 @@ int ReadMountedDevice(uint8_t letter, std::size_t maxBytes, std::string* text) {
 }
 
 std::string UsbStorKeyName(uint8_t deviceType, const TDeviceEntry& entry) {
-    return std::string(deviceType == 5 ? "Cdrom" : "Disk") + "&Ven_" + keyPart(entry.Vendor) + "&Prod_" +
-           keyPart(entry.Product) + "&Rev_" + keyPart(entry.Revision);
+    // The key parts as the storage keys name them: inner blanks, and the characters a key name
+    // cannot carry (a customer's non-ASCII or separator characters), as '_'.
+    using plat::registry::storage_names::keyText;
+    return std::string(deviceType == 5 ? "Cdrom" : "Disk") + "&Ven_" + keyText(entry.Vendor) + "&Prod_" +
+           keyText(entry.Product) + "&Rev_" + keyText(entry.Revision);
 }
 
 std::string FindUsbInstanceByParentId(const std::string& storageInstance, uint16_t vid, uint16_t pid) {

@@ -10,7 +10,8 @@
 namespace {
 
 constexpr int kDrives = 16;
-constexpr const char* kStart = "click 1004\nwait idle\nquit\n";
+// A limit, so that a run held by a message box nobody answers ends and fails.
+constexpr const char* kStart = "click 1004\nwait idle 300000\nquit\n";
 
 class SampleRunTest : public ProgramRunTest {
 protected:
@@ -114,6 +115,17 @@ TEST_F(SampleRunTest, DrivesBuiltForANamedCapacityAreBuiltAgainToItAndPassQc) {
     }
     ExpectEveryDrivePassedOnce(logLines("LOGFILE"), 2);
     ExpectEveryDrivePassedOnce(logLines("QCLOGFILE"), 2);
+}
+
+// The customer's product name reaches every drive's USB and inquiry identity; characters no
+// storage key name carries (non-ASCII, '#', ',') must not hide the built drives from QC.
+TEST_F(SampleRunTest, DrivesBuiltWithAProductNameOfOtherCharactersAreFoundAndPassQc) {
+    const std::string name = "Disk#1,\xc3\xafA";
+    ASSERT_TRUE(plat::ini::writeString((dir_ / "production.ini").string(), "Customize Info", "String Product Name", name));
+    ASSERT_TRUE(plat::ini::writeString((dir_ / "qc.ini").string(), "QC", "USB Product String", name));
+    produce();
+    check();
+    ExpectEveryDrivePassedOnce(logLines("QCLOGFILE"), 1);
 }
 
 TEST_F(SampleRunTest, QcFailsEveryDriveProductionNeverBuilt) {

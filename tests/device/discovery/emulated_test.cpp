@@ -95,6 +95,29 @@ TEST_F(EmulatedDiscovery, IdenticalDrivesWithoutSerialNumbersStayTwoSlots) {
     EXPECT_EQ(DeviceEntryList[0].DeviceId[1], '&') << "a generated instance";
 }
 
+// A customer's identity may hold characters a storage key name carries as '_' (non-ASCII,
+// separators): the drive is still found and gets its identifier.
+TEST_F(EmulatedDiscovery, ADriveWhoseInquiryTextsHoldCharactersOutsideKeyNamesIsFound) {
+    struct Case {
+        uint32_t offset;
+        const char* text;
+    } cases[] = {
+        {proto::info::kInquiryProduct, "Flash D\xc3\xafsk     "},
+        {proto::info::kInquiryProduct, "Disk#1,Pro\\2    "},
+        {proto::info::kInquiryVendor, "Acm\xe9    "},
+        {proto::info::kInquiryRevision, "1,0\x7f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        attach(2);
+        changeBlock(1, c.offset, c.text, std::strlen(c.text));
+        EXPECT_EQ(FindDevices(&table, 1, "", nullptr), 0);
+        EXPECT_EQ(table.Count, 2);
+        if (DeviceEntryList.size() == 2) EXPECT_STRNE(DeviceEntryList[0].DeviceId, DeviceEntryList[1].DeviceId);
+        plat::storage::installBackend(nullptr);
+    }
+}
+
 TEST_F(EmulatedDiscovery, ADriveInBurnerModeGetsItsBurnerIdentifier) {
     attach(2);
     changeBlock(1, proto::info::kInquiryProduct, "K457 FW BURNER  ", 16);
