@@ -173,6 +173,11 @@ int CLowLevelCopy::CopyFolder(const std::string& hostFolder, uint32_t directoryC
     Directory directory;
     if (int r = OpenDirectory(directoryCluster, directory)) return r;
     for (const plat::fs::FindRecord& record : *listing) {
+        if (!FitsFatName(record.name)) {
+            plat::debugOut("CLowLevelCopy::CopyFolder, a name the volume cannot hold: %s/%s", hostFolder.c_str(),
+                           record.name.c_str());
+            return 1;
+        }
         const std::string child = hostFolder + "/" + record.name;
         if (!record.isDirectory()) {
             if (int r = WriteFileEntry(child, record, directory)) return r;

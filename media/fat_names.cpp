@@ -89,6 +89,12 @@ std::u16string Utf16FromHost(const std::string& name) {
     return out;
 }
 
+bool FitsFatName(const std::string& name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || std::strchr("\"*/:<>?\\|", c) != nullptr) return false;
+    return true;
+}
+
 TEntryNames MakeShortName(const plat::fs::FindRecord& record) {
     TEntryNames names{};
     const bool hasAlias = !record.shortName.empty();

@@ -17,6 +17,10 @@ struct TEntryNames {
     std::u16string Long;
 };
 
+// Whether a FAT volume can hold the host name: no control character and none of " * / : < > ? \ |
+// (a Linux folder may hold names that Windows, and so the volume's readers, cannot open).
+bool FitsFatName(const std::string& name);
+
 // The short name and whether long-name entries are needed, from a find record.
 TEntryNames MakeShortName(const plat::fs::FindRecord& record);
 

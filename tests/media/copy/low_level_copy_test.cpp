@@ -350,6 +350,20 @@ TEST_F(CopyFixture, FailuresStopTheCopyWithTheirCodes) {
     EXPECT_EQ(readSectors(large, 0, 2048), before);
 }
 
+// A host folder on Linux may hold names a FAT volume cannot (Windows opens no such file): the
+// copy fails as for a folder that cannot be listed, rather than writing entries nothing can open.
+TEST_F(CopyFixture, AHostNameAFatVolumeCannotHoldFailsTheCopy) {
+    for (const char* name : {"what?.txt", "a:b.txt", "st*r", "q\"uote.txt", "l<t>g", "pi|pe", "back\\slash",
+                             "tab\tname"}) {
+        SCOPED_TRACE(name);
+        Volume v = formatted(20000);
+        const std::string src = folder.file(std::string("src-") + std::to_string(std::hash<std::string>{}(name)));
+        writeFile(src + "/GOOD.TXT", "g");
+        writeFile(src + "/sub/" + name, "x");
+        EXPECT_EQ(copy(v, src), 0x21);
+    }
+}
+
 TEST_F(CopyFixture, SectorFailuresGiveTheStageThatFailed) {
     Volume v = formatted(20000);
     std::ifstream in(v.image, std::ios::binary);
