@@ -120,7 +120,7 @@ TEST_F(SampleRunTest, DrivesBuiltForANamedCapacityAreBuiltAgainToItAndPassQc) {
 // The customer's product name reaches every drive's USB and inquiry identity; characters no
 // storage key name carries (non-ASCII, '#', ',') must not hide the built drives from QC.
 TEST_F(SampleRunTest, DrivesBuiltWithAProductNameOfOtherCharactersAreFoundAndPassQc) {
-    const std::string name = "Disk#1,\xc3\xafA";
+    const std::string name = "Disk#1,\xc3\xaf" "A";
     ASSERT_TRUE(plat::ini::writeString((dir_ / "production.ini").string(), "Customize Info", "String Product Name", name));
     ASSERT_TRUE(plat::ini::writeString((dir_ / "qc.ini").string(), "QC", "USB Product String", name));
     produce();

@@ -113,7 +113,9 @@ TEST_F(EmulatedDiscovery, ADriveWhoseInquiryTextsHoldCharactersOutsideKeyNamesIs
         changeBlock(1, c.offset, c.text, std::strlen(c.text));
         EXPECT_EQ(FindDevices(&table, 1, "", nullptr), 0);
         EXPECT_EQ(table.Count, 2);
-        if (DeviceEntryList.size() == 2) EXPECT_STRNE(DeviceEntryList[0].DeviceId, DeviceEntryList[1].DeviceId);
+        if (DeviceEntryList.size() == 2) {
+            EXPECT_STRNE(DeviceEntryList[0].DeviceId, DeviceEntryList[1].DeviceId);
+        }
         plat::storage::installBackend(nullptr);
     }
 }
