@@ -21,7 +21,6 @@ std::string usbDevicePath(uint16_t vid, uint16_t pid) {
     return path;
 }
 
-
 // A text value no longer than maxBytes; nullopt when missing or longer.
 std::optional<std::string> readText(const reg::Key& key, const char* name, std::size_t maxBytes) {
     auto value = reg::store().queryValue(key, name);
