@@ -52,7 +52,7 @@ struct CLowLevelCopy::Directory {
 
 uint8_t* CLowLevelCopy::SlotAt(Directory& directory, uint32_t slot) {
     if (directory.firstCluster == 0)
-        return header_.get() + size_t(reservedSectors_ + fatCopies_ * fatSize_) * 512 + size_t(slot) * kDirEntryBytes;
+        return header_.data() + size_t(reservedSectors_ + fatCopies_ * fatSize_) * 512 + size_t(slot) * kDirEntryBytes;
     return directory.content.data() + size_t(slot) * kDirEntryBytes;
 }
 

@@ -9,7 +9,7 @@ uint32_t CLowLevelCopy::ClusterToSector(uint32_t cluster) const {
 }
 
 uint32_t CLowLevelCopy::GetFatEntry(uint32_t cluster) const {
-    const uint8_t* fat = header_.get() + size_t(reservedSectors_) * 512;
+    const uint8_t* fat = header_.data() + size_t(reservedSectors_) * 512;
     if (fatKind_ == 12) {
         const uint8_t* at = fat + cluster + cluster / 2;
         const uint32_t pair = little16(at);
@@ -24,7 +24,7 @@ uint32_t CLowLevelCopy::FatCopiesKept() const {
 }
 
 uint8_t* CLowLevelCopy::FatCopy(uint32_t copy) {
-    return header_.get() + (size_t(reservedSectors_) + size_t(copy) * fatSize_) * 512;
+    return header_.data() + (size_t(reservedSectors_) + size_t(copy) * fatSize_) * 512;
 }
 
 void CLowLevelCopy::SetFatEntry(uint32_t cluster, uint32_t value) {

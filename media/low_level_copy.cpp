@@ -1,7 +1,6 @@
 #include "media/low_level_copy.h"
 
 #include <cstring>
-#include <new>
 
 #include "device/byte_order.h"
 #include "platform/fs/fs.h"
@@ -96,22 +95,21 @@ int CLowLevelCopy::MountVolume(SectorDisk& disk, uint32_t volumeStart) {
 
 int CLowLevelCopy::LoadDiskHeader() {
     plat::debugOut("CLowLevelCopy::LoadDiskHeader---Start");
-    if (header_) return 1;
+    if (!header_.empty()) return 1;
     headerSectors_ = reservedSectors_ + fatCopies_ * fatSize_ + rootSectors_;
     headerAllocated_ = (headerSectors_ + 7) / 8 * 8;
     const size_t bytes = size_t(headerAllocated_) * 512;
-    // Every sector of the header is read from the volume; only the rounding after it needs zeros.
-    header_.reset(new (std::nothrow) uint8_t[bytes]);
-    if (!header_) {
+    // Every sector of the header is read from the volume; the rounding after it comes zero.
+    header_ = plat::PageMemory(bytes);
+    if (header_.empty()) {
         char text[128];
         std::snprintf(text, sizeof text, "%d: %s (%zu)\r\n", 2268, "Cannot allocate page memory!", bytes);
         plat::messageBox(text, "", plat::mb::Ok | plat::mb::IconError);
         return 10;
     }
-    std::memset(header_.get() + size_t(headerSectors_) * 512, 0, bytes - size_t(headerSectors_) * 512);
     for (uint32_t done = 0; done < headerSectors_; done += kHeaderPieceSectors) {
         uint32_t n = headerSectors_ - done < kHeaderPieceSectors ? headerSectors_ - done : kHeaderPieceSectors;
-        if (disk_->read(volumeStart_ + done, n, header_.get() + size_t(done) * 512) != 0) return 4;
+        if (disk_->read(volumeStart_ + done, n, header_.data() + size_t(done) * 512) != 0) return 4;
     }
     plat::debugOut("CLowLevelCopy::LoadDiskHeader---End");
     return 0;
@@ -119,10 +117,10 @@ int CLowLevelCopy::LoadDiskHeader() {
 
 int CLowLevelCopy::FlushDiskHeader() {
     plat::debugOut("CLowLevelCopy::FlushDiskHeader---Start");
-    if (!header_) return 1;
+    if (header_.empty()) return 1;
     for (uint32_t done = 0; done < headerSectors_; done += kHeaderPieceSectors) {
         uint32_t n = headerSectors_ - done < kHeaderPieceSectors ? headerSectors_ - done : kHeaderPieceSectors;
-        if (disk_->write(volumeStart_ + done, n, header_.get() + size_t(done) * 512) != 0) return 2;
+        if (disk_->write(volumeStart_ + done, n, header_.data() + size_t(done) * 512) != 0) return 2;
     }
     FreeDiskHeader();
     plat::debugOut("CLowLevelCopy::FlushDiskHeader---End");
@@ -130,7 +128,7 @@ int CLowLevelCopy::FlushDiskHeader() {
 }
 
 void CLowLevelCopy::FreeDiskHeader() {
-    header_.reset();
+    header_ = {};
     headerSectors_ = headerAllocated_ = 0;
 }
 

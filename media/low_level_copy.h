@@ -14,6 +14,7 @@
 
 #include "media/sector_disk.h"
 #include "platform/fs/host_listing.h"
+#include "platform/sys/page_memory.h"
 
 // Results of the copier's routines (MyCopyFiles adds 0x10, 0x20 or 0x30 for the stage).
 inline constexpr int kCopyNoPath = 1;
@@ -73,7 +74,7 @@ private:
     SectorDisk* disk_ = nullptr;
     uint32_t directoriesCreated_ = 0;
     uint32_t filesWritten_ = 0;
-    std::unique_ptr<uint8_t[]> header_;
+    plat::PageMemory header_;
     uint32_t headerSectors_ = 0;
     uint32_t headerAllocated_ = 0;
     std::unique_ptr<uint8_t[]> io_;

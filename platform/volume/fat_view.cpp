@@ -92,8 +92,8 @@ bool FatView::load(uint64_t volumeStart, KeptFat* kept) {
         fat_ = kept->fat;
         info_.freeClusters = kept->freeClusters;
     } else {
-        fat_ = std::make_shared<std::vector<uint8_t>>(size_t(fatSectorsToRead) * 512);
-        if (!source_->read(fatStart_, fatSectorsToRead, fat_->data())) return false;
+        fat_ = std::make_shared<plat::PageMemory>(size_t(fatSectorsToRead) * 512);
+        if (fat_->empty() || !source_->read(fatStart_, fatSectorsToRead, fat_->data())) return false;
         info_.freeClusters = countFreeClusters();
         if (kept) kept->keep(volumeStart, boot, last, fat_, info_.freeClusters);
     }
@@ -120,11 +120,11 @@ uint64_t FatView::countFreeClusters() const {
 uint32_t FatView::nextCluster(uint32_t cluster) const {
     if (info_.fatBits == 12) {
         const size_t at = cluster + cluster / 2;
-        const uint32_t pair = u16At(&(*fat_)[at]);
+        const uint32_t pair = u16At(fat_->data() + at);
         return cluster & 1 ? pair >> 4 : pair & 0xFFF;
     }
-    if (info_.fatBits == 16) return u16At(&(*fat_)[size_t(cluster) * 2]);
-    return u32At(&(*fat_)[size_t(cluster) * 4]) & 0x0FFFFFFF;
+    if (info_.fatBits == 16) return u16At(fat_->data() + size_t(cluster) * 2);
+    return u32At(fat_->data() + size_t(cluster) * 4) & 0x0FFFFFFF;
 }
 
 bool FatView::isEndOfChain(uint32_t value) const {

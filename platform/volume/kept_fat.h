@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <vector>
+
+#include "platform/sys/page_memory.h"
 
 namespace plat::volume {
 
@@ -14,14 +15,14 @@ struct KeptFat {
     uint64_t volumeStart = 0;
     uint8_t boot[512] = {};
     uint8_t last[512] = {};
-    std::shared_ptr<std::vector<uint8_t>> fat;
+    std::shared_ptr<plat::PageMemory> fat;
     uint64_t freeClusters = 0;
 
     bool holds(uint64_t start, const uint8_t* bootSector, const uint8_t* lastSector) const {
         return valid && volumeStart == start && std::memcmp(boot, bootSector, 512) == 0 &&
                std::memcmp(last, lastSector, 512) == 0;
     }
-    void keep(uint64_t start, const uint8_t* bootSector, const uint8_t* lastSector, std::shared_ptr<std::vector<uint8_t>> table,
+    void keep(uint64_t start, const uint8_t* bootSector, const uint8_t* lastSector, std::shared_ptr<plat::PageMemory> table,
               uint64_t free) {
         valid = true;
         volumeStart = start;

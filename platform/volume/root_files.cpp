@@ -156,7 +156,7 @@ uint32_t RootFolderFiles::endOfChain() const {
 }
 
 void RootFolderFiles::setFatEntry(uint32_t cluster, uint32_t value) {
-    std::vector<uint8_t>& fat = *view_->fat_;
+    uint8_t* fat = view_->fat_->data();
     const int bits = view_->info_.fatBits;
     size_t at;
     if (bits == 12) {
@@ -228,7 +228,7 @@ bool RootFolderFiles::flushFat() {
     dirtyFirst_ = SIZE_MAX;
     dirtyEnd_ = 0;
     for (uint32_t copy = 0; copy < v.fatCount_; ++copy)
-        if (!store_->write(v.fatStart_ + copy * v.fatSectors_ + first, uint32_t(end - first), &(*v.fat_)[first * 512]))
+        if (!store_->write(v.fatStart_ + copy * v.fatSectors_ + first, uint32_t(end - first), v.fat_->data() + first * 512))
             return false;
     return writeFsInfo();
 }

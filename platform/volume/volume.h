@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/page_memory.h"
+
 namespace plat::volume {
 
 // Where a view reads its sectors: 512-byte sectors from the start of the drive.
@@ -113,7 +115,7 @@ private:
     uint64_t dataStart_ = 0;
     uint32_t rootCluster_ = 0;
     // Shared with what a KeptFats keeps; only a RootFolderFiles' own view changes it.
-    std::shared_ptr<std::vector<uint8_t>> fat_;
+    std::shared_ptr<plat::PageMemory> fat_;
 };
 
 // The same for a drive letter through the storage backend (READ CAPACITY and READ(10) on the
