@@ -12,6 +12,7 @@
 #include "device/standard_commands.h"
 #include "device/usb_instance.h"
 #include "device/vendor_commands.h"
+#include "platform/registry/registry.h"
 #include "platform/registry/storage_keys/storage_keys.h"
 #include "platform/storage/storage.h"
 #include "platform/sys/debug.h"
@@ -147,6 +148,9 @@ int FindDevices(TSlotTable* table, int checkController, const char* exclusion, c
         candidate[i] = true;
     }
 
+    // The drives' registry keys are derived once for the whole search, after every drive has had
+    // its commands, rather than from every drive again at each drive's look.
+    plat::registry::KeptProviderKeys keys;
     for (int i = 0; i < plat::storage::kLetterCount; ++i) {
         if (!candidate[i] || excluded(exclusion, static_cast<char>('A' + i))) continue;
         TDeviceEntry entry;

@@ -277,8 +277,8 @@ struct Store::Impl {
         std::vector<std::shared_ptr<std::function<void(Store&)>>> todo;
         for (const auto& p : providers) {
             if (p.root != r) continue;
-            if (startsWith(segs, p.prefix) || (subkeyEnum && startsWith(p.prefix, segs)))
-                todo.push_back(p.refresh);
+            if (!startsWith(segs, p.prefix) && !(subkeyEnum && startsWith(p.prefix, segs))) continue;
+            if (KeptProviderKeys::firstLook(&store, p.id)) todo.push_back(p.refresh);
         }
         if (todo.empty()) return;
         refreshing = true;
@@ -525,6 +525,29 @@ void Store::clear() {
 Store& store() {
     static Store s;
     return s;
+}
+
+namespace {
+
+thread_local KeptProviderKeys* keeping = nullptr;
+
+}  // namespace
+
+KeptProviderKeys::KeptProviderKeys() : outermost_(keeping == nullptr) {
+    if (outermost_) keeping = this;
+}
+
+KeptProviderKeys::~KeptProviderKeys() {
+    if (outermost_) keeping = nullptr;
+}
+
+bool KeptProviderKeys::firstLook(const Store* store, int provider) {
+    if (keeping == nullptr) return true;
+    auto& looked = keeping->looked_;
+    const std::pair<const Store*, int> look{store, provider};
+    if (std::find(looked.begin(), looked.end(), look) != looked.end()) return false;
+    looked.push_back(look);
+    return true;
 }
 
 int addProvider(const std::string& prefix, std::function<void(Store&)> refresh) {

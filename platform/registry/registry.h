@@ -5,7 +5,8 @@
 // Providers fill parts of the tree from other layers (drive letters from the storage backend):
 // a provider is asked to refresh whenever a key at or below its prefix is opened or created, and
 // whenever an enumeration of such a key (or of a key above the prefix) asks for index 0, so what
-// it derives is current at each look. Inside a refresh no other refresh runs.
+// it derives is current at each look, unless a KeptProviderKeys lives on the looking thread.
+// Inside a refresh no other refresh runs.
 //
 // Thread-safe: one lock for the whole store; a refresh runs under it.
 #pragma once
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat::registry {
@@ -115,6 +117,25 @@ private:
 
 // The process-wide store.
 Store& store();
+
+// While one lives, each provider fills its keys at most once for the thread that made it, at
+// that thread's first look under them: a search that looks up every drive's keys in turn asks the
+// drives once, not at every look. Other threads' looks still refresh. An inner one inside another
+// on the same thread keeps what the outer one keeps.
+class KeptProviderKeys {
+public:
+    KeptProviderKeys();
+    ~KeptProviderKeys();
+    KeptProviderKeys(const KeptProviderKeys&) = delete;
+    KeptProviderKeys& operator=(const KeptProviderKeys&) = delete;
+
+    // True the first time for the store's provider while this thread keeps; false after.
+    static bool firstLook(const Store* store, int provider);
+
+private:
+    bool outermost_;
+    std::vector<std::pair<const Store*, int>> looked_;
+};
 
 // A provider of the process-wide store under the local-machine root.
 int addProvider(const std::string& prefix, std::function<void(Store&)> refresh);

@@ -150,6 +150,46 @@ TEST_F(Registry, ProvidersRefreshOnOpenAndEnumeration) {
     EXPECT_EQ(refreshes, 4);
 }
 
+TEST_F(Registry, KeptProviderKeysRefreshOncePerProviderForTheKeepingThreadOnly) {
+    int mounted = 0, usb = 0;
+    s.addProvider(Root::LocalMachine, "SYSTEM\\MountedDevices", [&](reg::Store& st) {
+        ++mounted;
+        st.create(Root::LocalMachine, "SYSTEM\\MountedDevices");
+    });
+    s.addProvider(Root::LocalMachine, "SYSTEM\\Enum\\USBSTOR", [&](reg::Store& st) {
+        ++usb;
+        st.create(Root::LocalMachine, "SYSTEM\\Enum\\USBSTOR\\Disk");
+    });
+    {
+        reg::KeptProviderKeys keys;
+        for (int look = 0; look < 3; ++look) {
+            ASSERT_TRUE(s.open(Root::LocalMachine, "SYSTEM\\MountedDevices"));
+            auto disk = s.open(Root::LocalMachine, "SYSTEM\\Enum\\USBSTOR\\Disk");
+            ASSERT_TRUE(disk);
+            EXPECT_FALSE(s.enumKey(*disk, 0));
+        }
+        EXPECT_EQ(mounted, 1);
+        EXPECT_EQ(usb, 1);
+        {
+            reg::KeptProviderKeys inner;
+            s.open(Root::LocalMachine, "SYSTEM\\MountedDevices");
+        }
+        s.open(Root::LocalMachine, "SYSTEM\\MountedDevices");
+        EXPECT_EQ(mounted, 1);  // the inner one ending does not end the outer one's keeping
+        std::thread([&] { s.open(Root::LocalMachine, "SYSTEM\\MountedDevices"); }).join();
+        EXPECT_EQ(mounted, 2);
+        // Another store's providers are its own.
+        reg::Store other;
+        int others = 0;
+        other.addProvider(Root::LocalMachine, "SYSTEM\\MountedDevices", [&](reg::Store&) { ++others; });
+        other.open(Root::LocalMachine, "SYSTEM\\MountedDevices");
+        EXPECT_EQ(others, 1);
+    }
+    s.open(Root::LocalMachine, "SYSTEM\\MountedDevices");
+    s.open(Root::LocalMachine, "SYSTEM\\MountedDevices");
+    EXPECT_EQ(mounted, 4);
+}
+
 TEST_F(Registry, ProviderBelowPrefixAndUsbTree) {
     s.addProvider(Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Enum\\USB", [](reg::Store& st) {
         auto k = st.create(Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_1234&Pid_5678\\0123456789AB");
