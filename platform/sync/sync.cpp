@@ -14,6 +14,7 @@ namespace detail {
 // One wait watching one object. A wait on several objects links one of these into each.
 struct WaitLink {
     std::condition_variable* cv = nullptr;
+    bool* woken = nullptr;  // the wait's own flag, shared by its links
     WaitLink* prev = nullptr;
     WaitLink* next = nullptr;
 };
@@ -32,8 +33,13 @@ std::mutex& stateLock() {
 
 Waitable::~Waitable() = default;
 
-void Waitable::notifyLocked() {
-    for (detail::WaitLink* l = waiters_; l; l = l->next) l->cv->notify_one();
+void Waitable::notifyLocked(uint32_t waits) {
+    for (detail::WaitLink* l = waiters_; l && waits > 0; l = l->next) {
+        if (*l->woken) continue;
+        *l->woken = true;
+        l->cv->notify_one();
+        --waits;
+    }
 }
 
 int waitAny(std::span<Waitable* const> objects, uint32_t timeoutMs) {
@@ -56,12 +62,14 @@ int waitAny(std::span<Waitable* const> objects, uint32_t timeoutMs) {
     if (hit != kWaitTimeout || timeoutMs == 0) return hit;
 
     std::condition_variable cv;
+    bool woken = false;
     std::vector<detail::WaitLink> links(objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i) {
         Waitable* o = objects[i];
         if (!o) continue;
         detail::WaitLink& l = links[i];
         l.cv = &cv;
+        l.woken = &woken;
         l.next = o->waiters_;
         if (l.next) l.next->prev = &l;
         o->waiters_ = &l;
@@ -75,6 +83,7 @@ int waitAny(std::span<Waitable* const> objects, uint32_t timeoutMs) {
         }
         hit = check();
         if (hit != kWaitTimeout) break;
+        woken = false;
     }
     for (std::size_t i = 0; i < objects.size(); ++i) {
         Waitable* o = objects[i];
@@ -86,6 +95,10 @@ int waitAny(std::span<Waitable* const> objects, uint32_t timeoutMs) {
             o->waiters_ = l.next;
         if (l.next) l.next->prev = l.prev;
     }
+    // A release wakes only as many waits as it adds counts. One of them that left without the
+    // count (it took another object, or its time ran out) hands the wake on to another wait.
+    for (Waitable* o : objects)
+        if (o && o->signalledLocked()) o->notifyLocked(1);
     return hit;
 }
 
@@ -123,7 +136,7 @@ bool Semaphore::release(uint32_t n) {
     std::lock_guard<std::mutex> g(stateLock());
     if (n == 0 || n > maximum_ - count_) return false;
     count_ += n;
-    notifyLocked();
+    notifyLocked(n);
     return true;
 }
 

@@ -33,7 +33,8 @@ protected:
     // All of these run under the one state lock of the sync layer.
     virtual bool signalledLocked() const = 0;  // a wait would succeed now
     virtual void consumeLocked() = 0;          // what a successful wait takes (a count)
-    void notifyLocked();                       // wakes the waits that watch this object
+    // Wakes up to `waits` of the waits that watch this object and were not woken yet.
+    void notifyLocked(uint32_t waits = kInfinite);
 
 private:
     friend int waitAny(std::span<Waitable* const> objects, uint32_t timeoutMs);

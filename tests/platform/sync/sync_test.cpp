@@ -119,6 +119,30 @@ TEST(WaitAny, WakesOnLaterSignal) {
     t.join();
 }
 
+// A release of one count wakes one wait. When that wait takes another object instead, the count
+// must still reach a wait that watches only the semaphore, not only when that wait's time runs out.
+TEST(WaitAny, ACountLeftByTheWokenWaitReachesAnother) {
+    for (int round = 0; round < 5; ++round) {
+        plat::ManualResetEvent stop;
+        plat::Semaphore work;
+        std::atomic<bool> plainTook{false};
+        std::thread plain([&] { plainTook = work.wait(60000); });
+        std::this_thread::sleep_for(milliseconds(10));
+        std::atomic<int> both{-2};
+        std::thread watcher([&] { both = plat::waitAny({&stop, &work}, 60000); });
+        std::this_thread::sleep_for(milliseconds(10));
+        work.release();
+        stop.set();
+        watcher.join();
+        const auto t0 = steady_clock::now();
+        while (both == 0 && !plainTook && msSince(t0) < 3000) std::this_thread::sleep_for(milliseconds(1));
+        const bool reached = both == 1 || plainTook;
+        if (!plainTook) work.release();  // lets the plain wait end either way
+        plain.join();
+        EXPECT_TRUE(reached) << "round " << round;
+    }
+}
+
 // The worker loop of a pool: every queued job is taken exactly once, whatever the timing of stop.
 TEST(WaitAny, PoolWorkersTakeEveryJobOnce) {
     plat::ManualResetEvent stop;
