@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 #include "platform/ui/image.h"
 #include "platform/ui/system_colors.h"
@@ -81,6 +82,12 @@ Icon drawBadge(int id, int size, Color face, const Shape& sign) {
     const Color rim = mix(face, rgb(0, 0, 0), 0.35);
     const Color background = sysColor(SysColor::BtnFace);
     const double step = 1.0 / (size * kSubsamples);
+    // lit from above: lighter at the top, darker at the bottom; one shade per row of samples
+    std::vector<Color> lit(static_cast<size_t>(size) * kSubsamples);
+    for (size_t row = 0; row < lit.size(); ++row) {
+        const double y = (row + 0.5) * step;
+        lit[row] = mix(face, y < 0.5 ? rgb(255, 255, 255) : rgb(0, 0, 0), std::abs(0.5 - y) * 0.45);
+    }
     for (int py = 0; py < size; ++py) {
         for (int px = 0; px < size; ++px) {
             double r = 0, g = 0, b = 0;
@@ -90,9 +97,7 @@ Icon drawBadge(int id, int size, Color face, const Shape& sign) {
                     const double x = (px * kSubsamples + sx + 0.5) * step, y = (py * kSubsamples + sy + 0.5) * step;
                     if (!inCircle(x, y, 0.5, 0.5, kBadgeRadius)) continue;
                     ++covered;
-                    // lit from above: lighter at the top, darker at the bottom
-                    Color c = mix(face, y < 0.5 ? rgb(255, 255, 255) : rgb(0, 0, 0), std::abs(0.5 - y) * 0.45);
-                    if (!inCircle(x, y, 0.5, 0.5, kBadgeRadius - kRim)) c = rim;
+                    const Color c = inCircle(x, y, 0.5, 0.5, kBadgeRadius - kRim) ? lit[py * kSubsamples + sy] : rim;
                     onSign += sign(x, y) ? 1 : 0;
                     r += red(c), g += green(c), b += blue(c);
                 }
