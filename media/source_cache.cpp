@@ -1,7 +1,6 @@
 #include "media/source_cache.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,69 +8,24 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <vector>
 
-namespace {
-
-// Chunk memory: whole chunks mapped from the system, and a few kept for the next chunks when
-// chunks go, so that chunks made by one worker and let go by another neither pile up in the
-// allocator's per-thread pools nor cost a map and an unmap each (an unmap stops every thread of
-// the process to drop its address translations).
-class ChunkMemory {
-public:
-    static ChunkMemory& shared() {
-        static ChunkMemory* const memory = new ChunkMemory;  // outlives every cache
-        return *memory;
-    }
-
-    uint8_t* take() {
-        {
-            std::lock_guard guard(lock_);
-            if (!spare_.empty()) {
-                uint8_t* memory = spare_.back();
-                spare_.pop_back();
-                return memory;
-            }
-        }
-        void* memory = ::mmap(nullptr, SourceCache::kChunkBytes, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        return memory == MAP_FAILED ? nullptr : static_cast<uint8_t*>(memory);
-    }
-
-    void give(uint8_t* memory) {
-        {
-            std::lock_guard guard(lock_);
-            if (spare_.size() < kSpares) {
-                spare_.push_back(memory);
-                return;
-            }
-        }
-        ::munmap(memory, SourceCache::kChunkBytes);
-    }
-
-private:
-    static constexpr size_t kSpares = 16;
-    std::mutex lock_;
-    std::vector<uint8_t*> spare_;
-};
-
-}  // namespace
+#include "platform/sys/page_memory.h"
 
 struct SourceCache::Chunk {
-    uint8_t* data = nullptr;
+    // Whole chunks of pages: chunks made by one worker and let go by another neither pile up in
+    // the allocator's per-thread pools nor cost a map and an unmap each.
+    plat::PageMemory memory;
+    const uint8_t* data = nullptr;
     uint32_t bytes = 0;  // of the file; the memory is always a whole chunk
-
-    ~Chunk() {
-        if (data) ChunkMemory::shared().give(data);
-    }
 
     // Reads the chunk at `offset`; true when all its bytes came.
     bool load(int fd, uint64_t offset) {
-        data = ChunkMemory::shared().take();
-        if (!data) return false;
+        memory = plat::PageMemory(SourceCache::kChunkBytes, plat::PageMemory::Content::kAny);
+        if (memory.empty()) return false;
+        data = memory.data();
         uint32_t got = 0;
         while (got < bytes) {
-            const ssize_t n = ::pread(fd, data + got, bytes - got, off_t(offset + got));
+            const ssize_t n = ::pread(fd, memory.data() + got, bytes - got, off_t(offset + got));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             got += uint32_t(n);

@@ -1,12 +1,15 @@
 #include "platform/sys/debug.h"
 #include "platform/sys/library.h"
 #include "platform/sys/messagebox.h"
+#include "platform/sys/page_memory.h"
 #include "platform/sys/settings.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -105,6 +108,30 @@ TEST(DebugChannel, OneLinePerCall) {
     EXPECT_EQ(lines[3], longText + "!");
     plat::installDebugSink(nullptr);
     plat::setDebugEnabled(false);
+}
+
+// --- page memory ---
+
+// Memory let go is handed to the next block of its size: asked for zeros, that block must not
+// show what its last owner wrote.
+TEST(PageMemory, ABlockUsedBeforeComesZeroWhenZeroIsAskedFor) {
+    constexpr size_t kBytes = 3 * 4096 + 100;
+    for (int round = 0; round < 3; ++round) {
+        plat::PageMemory used(kBytes, plat::PageMemory::Content::kAny);
+        ASSERT_FALSE(used.empty());
+        ASSERT_GE(used.size(), kBytes);
+        std::memset(used.data(), 0xA5, used.size());
+        used = plat::PageMemory();
+        plat::PageMemory fresh(kBytes);
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_TRUE(std::all_of(fresh.data(), fresh.data() + fresh.size(), [](uint8_t b) { return b == 0; }))
+            << "round " << round;
+    }
+    plat::PageMemory moved(100);
+    plat::PageMemory to(std::move(moved));
+    EXPECT_TRUE(moved.empty());
+    EXPECT_FALSE(to.empty());
+    EXPECT_TRUE(plat::PageMemory(0).empty());
 }
 
 // --- message boxes ---
