@@ -47,6 +47,6 @@ int compareSourceImageRaw(SectorDisk& disk, const char* path, int floppy, uint16
     if (!capacityUnit(disk, unit, deviceSectors)) return compareFailure(error, kErrReadCapacity, 2);
     if (floppy) return compareFloppy(disk, path, deviceSectors, unit, error);
     CompareBuffers buffers;
-    if (!buffers.allocate(kCompareBufferBytes)) return compareFailure(error, kErrNoPageMemory, 16);
+    if (!buffers.allocateRaw()) return compareFailure(error, kErrNoPageMemory, 16);
     return compareRawImage(disk, path, unit, buffers, {10, 11, 12, 13, 14, 15}, error);
 }

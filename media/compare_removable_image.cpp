@@ -101,7 +101,7 @@ int compareSourceImageRM(SectorDisk& disk, const char* path, uint16_t* error) {
     uint64_t deviceSectors = 0;
     if (!capacityUnit(disk, unit, deviceSectors)) return compareFailure(error, kErrReadCapacity, 2);
     CompareBuffers buffers;
-    if (!buffers.allocate(kCompareBufferBytes)) return compareFailure(error, kErrNoPageMemory, 240);
+    if (!buffers.allocateRaw()) return compareFailure(error, kErrNoPageMemory, 240);
     bool isFat = false;
     uint32_t partitionStart = 0;
     if (int r = findImageBootSector(path, isFat, partitionStart, error)) return r;

@@ -9,12 +9,19 @@
 
 inline constexpr uint32_t kComparePieceSectors = 64;
 inline constexpr uint32_t kCompareBufferBytes = kComparePieceSectors * SectorDisk::kSectorBytes;
+// The raw compare reads its image this many bytes at a time, and the drive piece by piece into
+// room for the largest transfer (a last piece rounded up to whole blocks of the drive).
+inline constexpr uint32_t kRawImageReadBytes = 8 * kCompareBufferBytes;
+inline constexpr uint32_t kRawDriveBufferBytes = SectorDisk::kMaxTransferSectors * SectorDisk::kSectorBytes;
 
 // The image-side and drive-side buffers of one compare.
 struct CompareBuffers {
     std::unique_ptr<uint8_t[]> image;
     std::unique_ptr<uint8_t[]> drive;
-    bool allocate(size_t bytes);
+    bool allocate(size_t bytes) { return allocate(bytes, bytes); }
+    bool allocate(size_t imageBytes, size_t driveBytes);
+    // Room for the raw compare, and for the region compares in the first kCompareBufferBytes.
+    bool allocateRaw() { return allocate(kRawImageReadBytes, kRawDriveBufferBytes); }
 };
 
 // Stores the error id and gives the code.
@@ -30,7 +37,7 @@ struct RawCodes {
     int size, open, drive, differs, driveLast, differsLast;
 };
 
-// The image's sectors from 0 against the drive's; the last piece compares only the bytes the
-// image still has.
+// The image's sectors from 0 against the drive's, in buffers from allocateRaw(); the last piece
+// compares only the bytes the image still has.
 int compareRawImage(SectorDisk& disk, const char* path, uint32_t unit, CompareBuffers& buffers, const RawCodes& codes,
                     uint16_t* error);

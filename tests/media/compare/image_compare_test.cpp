@@ -166,6 +166,99 @@ TEST_F(CompareFixture, RawImageComparesEveryByteItHas) {
     EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 0, nullptr), 1);
 }
 
+// A raw image of nine whole pieces of 32 KB and a last one of 5,088 bytes, no piece like its
+// neighbours: the image is read 256 KB at a time and the drive a piece at a time, so the places
+// below lie on both sides of those reads.
+constexpr uint32_t kRawBytes = 300000;
+constexpr uint32_t kLastPiece = 9 * 32768;
+
+struct RawChange {
+    const char* name;
+    int64_t flip;        // byte of the drive changed, or -1
+    int64_t unreadable;  // sector the drive cannot read, or -1
+    int expected;
+    uint16_t error;
+};
+
+class RawCompare : public CompareFixture, public ::testing::WithParamInterface<RawChange> {};
+
+TEST_P(RawCompare, FirstFailureOfThePieces) {
+    const RawChange& c = GetParam();
+    const std::string image = folder.file("raw.img");
+    std::string bytes(kRawBytes, 0);
+    for (uint32_t i = 0; i < kRawBytes; ++i) bytes[i] = char(i * 7 + i / 32768);
+    writeFile(image, bytes);
+    MemoryDisk drive = driveWith(image);
+    if (c.flip >= 0) drive.bytes[size_t(c.flip)] ^= 0x10;
+    if (c.unreadable >= 0)
+        drive.failIf = [&](const MemoryDisk::Transfer& t) { return t.lba <= c.unreadable && c.unreadable < t.lba + t.count; };
+    EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 0, &error), c.expected);
+    EXPECT_EQ(error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, RawCompare,
+    ::testing::Values(RawChange{"Equal", -1, -1, 0, 0},
+                      RawChange{"FirstByteOfASecondPiece", 32768, -1, 13, kErrCompareImage},
+                      RawChange{"LastByteOfAPair", 65535, -1, 13, kErrCompareImage},
+                      RawChange{"LastByteOfAnImageRead", 262143, -1, 13, kErrCompareImage},
+                      RawChange{"FirstByteAfterAnImageRead", 262144, -1, 13, kErrCompareImage},
+                      RawChange{"LastWholePiece", kLastPiece - 1, -1, 13, kErrCompareImage},
+                      RawChange{"FirstByteOfTheLastPiece", kLastPiece, -1, 15, kErrCompareImage},
+                      RawChange{"LastImageByte", kRawBytes - 1, -1, 15, kErrCompareImage},
+                      RawChange{"BeyondTheImage", kRawBytes, -1, 0, 0},
+                      RawChange{"UnreadableSecondPiece", -1, 64 + 5, 12, kErrFlashRead},
+                      RawChange{"DifferenceBeforeAnUnreadablePiece", 100, 64 + 5, 13, kErrCompareImage},
+                      RawChange{"UnreadableLastPiece", -1, kLastPiece / 512 + 1, 14, kErrFlashRead},
+                      RawChange{"DifferenceBeforeTheUnreadableLastPiece", kLastPiece - 1, kLastPiece / 512 + 1, 13,
+                                kErrCompareImage}),
+    [](const ::testing::TestParamInfo<RawChange>& info) { return std::string(info.param.name); });
+
+// A drive that reports success for a transfer but sends only its first sector, there where the
+// image's bytes repeat: the bytes it did not send never compare as the piece before them.
+class ShortAnswerDisk : public MemoryDisk {
+public:
+    using MemoryDisk::MemoryDisk;
+    uint32_t shortAt = 0;  // the transfer holding this sector answers short
+
+    int read(uint32_t lba, uint32_t count, void* buffer) override {
+        if (lba > shortAt || shortAt >= lba + count) return MemoryDisk::read(lba, count, buffer);
+        log.push_back({false, lba, count});
+        std::memcpy(buffer, bytes.data() + size_t(lba) * 512, 512);
+        return 0;
+    }
+};
+
+TEST_F(CompareFixture, RawImageFailsOnADriveThatAnswersShort) {
+    const std::string image = folder.file("same.img");
+    writeFile(image, std::string(kRawBytes, 'r'));
+    for (uint32_t sector : {64u * 3, 64u * 4 + 1, kLastPiece / 512 + 2}) {
+        ShortAnswerDisk drive(kRawBytes / 512 + 64);
+        std::fill(drive.bytes.begin(), drive.bytes.begin() + kRawBytes, 'r');
+        drive.shortAt = sector;
+        error = 0;
+        EXPECT_EQ(compareSourceImageRaw(drive, image.c_str(), 0, &error), sector < kLastPiece / 512 ? 13 : 15) << sector;
+        EXPECT_EQ(error, kErrCompareImage);
+    }
+}
+
+// The last piece is read in whole blocks of the drive: blocks of three sectors round a piece of
+// 64 sectors up past 32 KB; blocks longer than one transfer are refused as the drive would.
+TEST_F(CompareFixture, RawImageLastPieceInWholeBlocks) {
+    const std::string image = folder.file("blocks.img");
+    writeFile(image, std::string(32700, 'b'));
+    MemoryDisk threes(200, 1536);
+    std::fill(threes.bytes.begin(), threes.bytes.begin() + 32700, 'b');
+    EXPECT_EQ(compareSourceImageRaw(threes, image.c_str(), 0, &error), 0) << error;
+    ASSERT_EQ(threes.log.size(), 1u);
+    EXPECT_EQ(threes.log[0].count, 66u);
+    MemoryDisk large(1024, 256 * 512);
+    std::fill(large.bytes.begin(), large.bytes.begin() + 32700, 'b');
+    EXPECT_EQ(compareSourceImageRaw(large, image.c_str(), 0, &error), 14);
+    EXPECT_EQ(error, kErrFlashRead);
+    EXPECT_TRUE(large.log.empty());
+}
+
 TEST_F(CompareFixture, FloppyImageShorterThanTheDeviceFailsBeforeReadingIt) {
     const std::string image = folder.file("floppy.img");
     writeFile(image, std::string(2880 * 512 - 512, 'f'));
