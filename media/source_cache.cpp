@@ -15,14 +15,12 @@ struct SourceCache::Chunk {
     // Whole chunks of pages: chunks made by one worker and let go by another neither pile up in
     // the allocator's per-thread pools nor cost a map and an unmap each.
     plat::PageMemory memory;
-    const uint8_t* data = nullptr;
     uint32_t bytes = 0;  // of the file; the memory is always a whole chunk
 
     // Reads the chunk at `offset`; true when all its bytes came.
     bool load(int fd, uint64_t offset) {
         memory = plat::PageMemory(SourceCache::kChunkBytes, plat::PageMemory::Content::kAny);
         if (memory.empty()) return false;
-        data = memory.data();
         uint32_t got = 0;
         while (got < bytes) {
             const ssize_t n = ::pread(fd, memory.data() + got, bytes - got, off_t(offset + got));
@@ -183,12 +181,12 @@ ssize_t SourceFile::read(uint8_t* buffer, uint32_t bytes, uint64_t offset) {
     if (!cached_ || offset >= key_.size || !holdChunk(offset)) return ::pread(fd_, buffer, bytes, off_t(offset));
     const uint32_t within = uint32_t(offset - currentIndex_ * SourceCache::kChunkBytes);
     const uint32_t count = std::min(bytes, current_->bytes - within);
-    std::memcpy(buffer, current_->data + within, count);
+    std::memcpy(buffer, current_->memory.data() + within, count);
     return count;
 }
 
 const uint8_t* SourceFile::view(uint64_t offset, uint32_t bytes) {
     if (!cached_ || offset >= key_.size || !holdChunk(offset)) return nullptr;
     const uint32_t within = uint32_t(offset - currentIndex_ * SourceCache::kChunkBytes);
-    return bytes <= current_->bytes - within ? current_->data + within : nullptr;
+    return bytes <= current_->bytes - within ? current_->memory.data() + within : nullptr;
 }

@@ -92,7 +92,8 @@ bool FatView::load(uint64_t volumeStart, KeptFat* kept) {
         fat_ = kept->fat;
         info_.freeClusters = kept->freeClusters;
     } else {
-        fat_ = std::make_shared<plat::PageMemory>(size_t(fatSectorsToRead) * 512);
+        // Every byte of it is read from the volume.
+        fat_ = std::make_shared<plat::PageMemory>(size_t(fatSectorsToRead) * 512, plat::PageMemory::Content::kAny);
         if (fat_->empty() || !source_->read(fatStart_, fatSectorsToRead, fat_->data())) return false;
         info_.freeClusters = countFreeClusters();
         if (kept) kept->keep(volumeStart, boot, last, fat_, info_.freeClusters);
