@@ -4,8 +4,12 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+
+#include "emulator/erase_map.h"
 
 namespace emu {
 
@@ -14,23 +18,33 @@ public:
     FlashImage() = default;
     FlashImage(const FlashImage&) = delete;
     FlashImage& operator=(const FlashImage&) = delete;
+    // Zeros what an erase left marked, so that the file holds what the drive reads.
     ~FlashImage();
 
-    // Opens or creates the file and makes it sectors long (new space reads as zeros).
+    // Opens or creates the file and makes it sectors long (new space reads as zeros). The marks
+    // of an erase lie beside it, in the file of the same name ending in ".erased".
     bool open(const std::string& path, uint64_t sectors);
     uint64_t sectors() const { return sectors_; }
 
     // 0, or an errno value. The range must lie inside the image.
     int read(uint64_t sector, void* buffer, uint32_t bytes) const;
     int write(uint64_t sector, const void* buffer, uint32_t bytes);
-    // Returns the whole flash to the erased state (zeros), keeping the space it holds.
+    // Returns the whole flash to the erased state (zeros), keeping the space it holds: the
+    // extents written so far are marked, and zeroed when they are next written in part or when
+    // the image closes.
     int erase();
 
 private:
+    int readMarked(off_t at, char* p, off_t end) const;
+    int writeMarked(off_t at, const char* p, off_t end);
+    int zeroMarked();
     int zero(off_t from, off_t to);
 
     int fd_ = -1;
     uint64_t sectors_ = 0;
+    mutable std::mutex eraseLock_;  // guards erased_
+    EraseMap erased_;
+    std::atomic<bool> anyMarked_{false};
 };
 
 }  // namespace emu

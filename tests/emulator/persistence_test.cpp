@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -118,31 +120,85 @@ TEST(FarmTest, ImageIsSparse) {
     EXPECT_LT(st.st_blocks * 512, 1 << 20);
 }
 
-// An erase zeros what was written and keeps the pages that held it, so that flash erased at every
-// Start is not given back to the file system and taken again; space never written stays a hole.
-TEST(FlashImageTest, EraseZerosTheWrittenExtentsInPlace) {
+bool AllZero(const Bytes& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+}
+
+Bytes RawBytes(const std::string& path, uint64_t sector, size_t length) {
+    Bytes bytes(length);
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(std::streamoff(sector * 512));
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
+    return bytes;
+}
+
+// What a drive reads after an erase, then a write of three sectors inside a unit the erase
+// marked, as 0 (zeros) or 1 (the data) per sector from sector 20000 on.
+void ExpectErasedThenWritten(const emu::FlashImage& image, const Bytes& data) {
+    Bytes back(16 * 512, 0x11);
+    ASSERT_EQ(image.read(20000, back.data(), uint32_t(back.size())), 0);
+    for (size_t s = 0; s < 16; ++s) {
+        const Bytes sector(back.begin() + long(s * 512), back.begin() + long(s * 512 + 512));
+        EXPECT_EQ(sector == Bytes(512, data[0]), s >= 1 && s <= 3) << "sector " << 20000 + s;
+        if (s < 1 || s > 3) {
+            EXPECT_TRUE(AllZero(sector)) << "sector " << 20000 + s;
+        }
+    }
+    for (uint64_t sector : {uint64_t(0), uint64_t(40000), uint64_t(65536 - 512)}) {
+        Bytes rest(256 * 1024, 0x11);
+        ASSERT_EQ(image.read(sector, rest.data(), uint32_t(rest.size())), 0);
+        EXPECT_TRUE(AllZero(rest)) << sector;
+    }
+}
+
+// An erase marks what was written, and the drive reads it as zeros at once. The file is zeroed
+// where the next writes do not cover it when the image closes, in place, so that flash erased at
+// every Start is not given back to the file system and taken again; space never written stays a
+// hole. A program that dies leaves the marks, and the next one reads the flash erased as well.
+TEST(FlashImageTest, EraseReadsAsZerosAndZerosTheFileWhereNotWrittenAgain) {
     TempFolder folder;
     const std::string path = folder.file("flash.img");
-    emu::FlashImage image;
     const uint64_t sectors = 65536;  // 32 MiB
-    ASSERT_TRUE(image.open(path, sectors));
     const Bytes data(256 * 1024, 0xA5);
-    for (uint64_t sector : {uint64_t(0), uint64_t(20000), sectors - 512})
-        ASSERT_EQ(image.write(sector, data.data(), uint32_t(data.size())), 0);
     struct stat written {};
-    ASSERT_EQ(stat(path.c_str(), &written), 0);
+    {
+        emu::FlashImage image;
+        ASSERT_TRUE(image.open(path, sectors));
+        for (uint64_t sector : {uint64_t(0), uint64_t(20000), sectors - 512})
+            ASSERT_EQ(image.write(sector, data.data(), uint32_t(data.size())), 0);
+        ASSERT_EQ(stat(path.c_str(), &written), 0);
 
-    ASSERT_EQ(image.erase(), 0);
+        ASSERT_EQ(image.erase(), 0);
+        ASSERT_EQ(image.write(20001, data.data(), 3 * 512), 0);
+        ExpectErasedThenWritten(image, data);
+
+        std::filesystem::create_directory(folder.file("left"));
+        for (const char* name : {"flash.img", "flash.erased"})
+            std::filesystem::copy_file(folder.file(name), folder.file(std::string("left/") + name));
+        emu::FlashImage afterDeath;
+        ASSERT_TRUE(afterDeath.open(folder.file("left/flash.img"), sectors));
+        ExpectErasedThenWritten(afterDeath, data);
+    }
+    for (const std::string& image : {path, folder.file("left/flash.img")}) {
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(image).replace_extension(".erased"))) << image;
+        Bytes raw = RawBytes(image, 20000, 16 * 512);
+        std::fill(raw.begin() + 512, raw.begin() + 4 * 512, 0);
+        EXPECT_TRUE(AllZero(raw)) << image;
+        EXPECT_TRUE(AllZero(RawBytes(image, 0, 256 * 1024))) << image;
+        EXPECT_TRUE(AllZero(RawBytes(image, sectors - 512, 256 * 1024))) << image;
+    }
     struct stat erased {};
     ASSERT_EQ(stat(path.c_str(), &erased), 0);
     EXPECT_EQ(erased.st_size, int64_t(sectors * 512));
     EXPECT_EQ(erased.st_blocks, written.st_blocks);
     EXPECT_LT(erased.st_blocks * 512, 4 << 20) << "the holes between the writes stay holes";
-    for (uint64_t sector : {uint64_t(0), uint64_t(20000), uint64_t(40000), sectors - 512}) {
-        Bytes back(data.size(), 0x11);
-        ASSERT_EQ(image.read(sector, back.data(), uint32_t(back.size())), 0);
-        EXPECT_TRUE(std::all_of(back.begin(), back.end(), [](uint8_t b) { return b == 0; })) << sector;
-    }
+}
+
+TEST(FlashImageTest, MarksMadeForAnotherSizeAreRefused) {
+    TempFolder folder;
+    { std::ofstream(folder.file("flash.erased")) << "\1\1"; }
+    emu::FlashImage image;
+    EXPECT_FALSE(image.open(folder.file("flash.img"), 65536));
 }
 
 TEST(FarmTest, DamagedStateFileIsNotReplacedByAFactoryNewDrive) {
