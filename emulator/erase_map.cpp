@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace emu {
 namespace {
@@ -32,7 +33,8 @@ bool EraseMap::open(const std::string& path, uint64_t units) {
     map_ = fits ? mapShared(fd, units) : nullptr;
     ::close(fd);
     if (map_ == nullptr) return false;
-    marked_ = uint64_t(std::count_if(map_, map_ + units, [](uint8_t b) { return b != 0; }));
+    if (std::any_of(map_, map_ + units, [](uint8_t b) { return b > 1; })) return false;
+    marked_ = uint64_t(std::count(map_, map_ + units, uint8_t(1)));
     if (marked_ == 0) remove();
     return true;
 }
@@ -45,6 +47,12 @@ int EraseMap::create() {
     ::close(fd);
     if (error != 0) ::unlink(path_.c_str());
     return error;
+}
+
+uint64_t EraseMap::next(uint64_t from, bool marked) const {
+    if (map_ == nullptr || from >= units_) return marked ? units_ : from;
+    const void* at = std::memchr(map_ + from, marked ? 1 : 0, units_ - from);
+    return at == nullptr ? units_ : uint64_t(static_cast<const uint8_t*>(at) - map_);
 }
 
 int EraseMap::mark(uint64_t first, uint64_t end) {

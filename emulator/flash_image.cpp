@@ -51,7 +51,7 @@ FlashImage::~FlashImage() {
     if (fd_ < 0) return;
     if (anyMarked_) {
         DriveTimeScope flashWork(DriveTimeScope::kRare);
-        zeroMarked();
+        releaseMarked();
     }
     ::close(fd_);
 }
@@ -146,17 +146,20 @@ int FlashImage::erase() {
     return 0;
 }
 
-// Zeros each run of marked units in place, so that the units keep their pages.
-int FlashImage::zeroMarked() {
-    const off_t end = offsetOf(sectors_);
-    for (off_t at = 0; at < end && erased_.marked() > 0; at += kUnit) {
-        if (!erased_.isMarked(unitOf(at))) continue;
-        off_t run = at;
-        while (run < end && erased_.isMarked(unitOf(run))) run += kUnit;
-        run = std::min(run, end);
-        if (int error = zero(at, run)) return error;
-        erased_.unmark(unitOf(at), unitsTo(run));
-        at = run;
+// Flash that a Start erased and did not write again will most likely not be written at the next
+// Start either: its space goes back to the file system, so that the next erase has less to mark.
+int FlashImage::releaseMarked() {
+    const uint64_t units = unitsTo(offsetOf(sectors_));
+    for (uint64_t first = erased_.next(0, true); first < units; first = erased_.next(first, true)) {
+        const uint64_t end = erased_.next(first, false);
+        const off_t from = off_t(first) * kUnit;
+        const off_t to = std::min(offsetOf(sectors_), off_t(end) * kUnit);
+        if (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, to - from) != 0) {
+            if (errno != EOPNOTSUPP) return errno;
+            if (int error = zero(from, to)) return error;
+        }
+        erased_.unmark(first, end);
+        first = end;
     }
     return 0;
 }

@@ -18,7 +18,7 @@ public:
     FlashImage() = default;
     FlashImage(const FlashImage&) = delete;
     FlashImage& operator=(const FlashImage&) = delete;
-    // Zeros what an erase left marked, so that the file holds what the drive reads.
+    // Gives up what an erase left marked, so that the file holds what the drive reads.
     ~FlashImage();
 
     // Opens or creates the file and makes it sectors long (new space reads as zeros). The marks
@@ -29,15 +29,15 @@ public:
     // 0, or an errno value. The range must lie inside the image.
     int read(uint64_t sector, void* buffer, uint32_t bytes) const;
     int write(uint64_t sector, const void* buffer, uint32_t bytes);
-    // Returns the whole flash to the erased state (zeros), keeping the space it holds: the
-    // extents written so far are marked, and zeroed when they are next written in part or when
-    // the image closes.
+    // Returns the whole flash to the erased state (zeros): the extents written so far are
+    // marked, zeroed around the next writes that cover them in part, and cut out of the file
+    // when the image closes if no write has covered them by then.
     int erase();
 
 private:
     int readMarked(off_t at, char* p, off_t end) const;
     int writeMarked(off_t at, const char* p, off_t end);
-    int zeroMarked();
+    int releaseMarked();
     int zero(off_t from, off_t to);
 
     int fd_ = -1;

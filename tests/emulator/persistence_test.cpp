@@ -151,11 +151,10 @@ void ExpectErasedThenWritten(const emu::FlashImage& image, const Bytes& data) {
     }
 }
 
-// An erase marks what was written, and the drive reads it as zeros at once. The file is zeroed
-// where the next writes do not cover it when the image closes, in place, so that flash erased at
-// every Start is not given back to the file system and taken again; space never written stays a
-// hole. A program that dies leaves the marks, and the next one reads the flash erased as well.
-TEST(FlashImageTest, EraseReadsAsZerosAndZerosTheFileWhereNotWrittenAgain) {
+// An erase marks what was written, and the drive reads it as zeros at once. When the image
+// closes, what no write has covered since goes back to the file system, and the file reads as the
+// drive did. A program that dies leaves the marks, and the next one reads the flash erased too.
+TEST(FlashImageTest, EraseReadsAsZerosAndGivesUpWhatIsNotWrittenAgain) {
     TempFolder folder;
     const std::string path = folder.file("flash.img");
     const uint64_t sectors = 65536;  // 32 MiB
@@ -190,8 +189,8 @@ TEST(FlashImageTest, EraseReadsAsZerosAndZerosTheFileWhereNotWrittenAgain) {
     struct stat erased {};
     ASSERT_EQ(stat(path.c_str(), &erased), 0);
     EXPECT_EQ(erased.st_size, int64_t(sectors * 512));
-    EXPECT_EQ(erased.st_blocks, written.st_blocks);
-    EXPECT_LT(erased.st_blocks * 512, 4 << 20) << "the holes between the writes stay holes";
+    EXPECT_GE(written.st_blocks * 512, 3 * 256 * 1024);
+    EXPECT_LE(erased.st_blocks * 512, 64 * 1024) << "only the unit written again keeps its space";
 }
 
 TEST(FlashImageTest, MarksMadeForAnotherSizeAreRefused) {
