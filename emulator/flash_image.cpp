@@ -21,9 +21,11 @@ off_t offsetOf(uint64_t sector) { return static_cast<off_t>(sector * proto::kSec
 uint64_t unitOf(off_t at) { return uint64_t(at / kUnit); }
 uint64_t unitsTo(off_t end) { return uint64_t((end + kUnit - 1) / kUnit); }
 
-int preadAll(int fd, char* p, off_t bytes, off_t at) {
+// Repeats a pread or a pwrite until all its bytes have moved: 0, or an errno value.
+template <class Call, class Byte>
+int moveAll(Call call, int fd, Byte* p, off_t bytes, off_t at) {
     while (bytes > 0) {
-        ssize_t n = ::pread(fd, p, size_t(bytes), at);
+        ssize_t n = call(fd, p, size_t(bytes), at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n < 0 ? errno : EIO;
         p += n;
@@ -33,17 +35,8 @@ int preadAll(int fd, char* p, off_t bytes, off_t at) {
     return 0;
 }
 
-int pwriteAll(int fd, const char* p, off_t bytes, off_t at) {
-    while (bytes > 0) {
-        ssize_t n = ::pwrite(fd, p, size_t(bytes), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
-        p += n;
-        at += n;
-        bytes -= n;
-    }
-    return 0;
-}
+int preadAll(int fd, char* p, off_t bytes, off_t at) { return moveAll(::pread, fd, p, bytes, at); }
+int pwriteAll(int fd, const char* p, off_t bytes, off_t at) { return moveAll(::pwrite, fd, p, bytes, at); }
 
 }  // namespace
 
