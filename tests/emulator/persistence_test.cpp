@@ -193,11 +193,18 @@ TEST(FlashImageTest, EraseReadsAsZerosAndGivesUpWhatIsNotWrittenAgain) {
     EXPECT_LE(erased.st_blocks * 512, 64 * 1024) << "only the unit written again keeps its space";
 }
 
-TEST(FlashImageTest, MarksMadeForAnotherSizeAreRefused) {
-    TempFolder folder;
-    { std::ofstream(folder.file("flash.erased")) << "\1\1"; }
-    emu::FlashImage image;
-    EXPECT_FALSE(image.open(folder.file("flash.img"), 65536));
+// A marks file that cannot be the image's own makes the drive fail to start, as a damaged
+// state file does, rather than reading flash as erased or not on a guess.
+TEST(FlashImageTest, MarksMadeForAnotherSizeOrDamagedAreRefused) {
+    const uint64_t sectors = 65536;  // 8192 marks
+    std::string damaged(8192, '\0');
+    damaged[100] = '\2';
+    for (const std::string& marks : {std::string("\1\1"), damaged}) {
+        TempFolder folder;
+        { std::ofstream(folder.file("flash.erased"), std::ios::binary) << marks; }
+        emu::FlashImage image;
+        EXPECT_FALSE(image.open(folder.file("flash.img"), sectors)) << marks.size();
+    }
 }
 
 TEST(FarmTest, DamagedStateFileIsNotReplacedByAFactoryNewDrive) {
