@@ -1,5 +1,5 @@
 // The host files a Start copies, writes or compares, read once and shared by the slots that use
-// them: a file's bytes are kept in chunks of 1 MiB, each read from the file by the first slot that
+// them: a file's bytes are kept in chunks of 8 MiB, each read from the file by the first slot that
 // needs it while the others wait for it and take a copy. Chunks stay while a reader holds one and,
 // up to the cache's bound, a while after (least recently used go first), so sixteen slots walking
 // the same file read it once and a folder larger than memory still fits. A reader alone with its
@@ -19,7 +19,7 @@
 
 class SourceCache {
 public:
-    static constexpr uint32_t kChunkBytes = 1u << 20;
+    static constexpr uint32_t kChunkBytes = 8u << 20;
     static constexpr size_t kDefaultLimit = 64u << 20;
     static constexpr size_t kMaxFiles = 64;
 

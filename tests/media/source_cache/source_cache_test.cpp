@@ -154,23 +154,26 @@ TEST_F(SourceCacheTest, SixteenReadersOfOneFileReadItOnce) {
     const std::string data = patterned(5 * kChunk + 3000, 2);
     writeFile(src(), data);
     SourceCache cache;
-    std::vector<std::string> seen(16);
+    constexpr size_t kReaders = 16;
     std::vector<std::unique_ptr<OpenFile>> fds;
     std::vector<std::unique_ptr<SourceFile>> files;
-    for (size_t i = 0; i < seen.size(); ++i) {
+    for (size_t i = 0; i < kReaders; ++i) {
         fds.push_back(std::make_unique<OpenFile>(src()));
         files.push_back(std::make_unique<SourceFile>(fds.back()->fd(), cache));
     }
+    // Where each reader first got other bytes than the file holds; the file's size when it never did.
+    std::vector<uint64_t> firstWrong(kReaders, data.size());
     std::vector<std::thread> readers;
-    for (size_t i = 0; i < seen.size(); ++i) {
+    for (size_t i = 0; i < kReaders; ++i) {
         readers.emplace_back([&, i] {
             // Each reader asks in its own piece size, as the copier and the compares do.
             const uint32_t piece = 4096u << (i % 5);
-            for (uint64_t at = 0; at < data.size(); at += piece) seen[i] += readAll(*files[i], at, piece);
+            for (uint64_t at = 0; at < data.size() && firstWrong[i] == data.size(); at += piece)
+                if (readAll(*files[i], at, piece) != data.substr(at, piece)) firstWrong[i] = at;
         });
     }
     for (std::thread& t : readers) t.join();
-    for (const std::string& s : seen) EXPECT_TRUE(s == data);
+    for (uint64_t at : firstWrong) EXPECT_EQ(at, data.size());
     EXPECT_EQ(cache.chunksRead(), 6u);
 }
 
@@ -189,6 +192,26 @@ TEST_F(SourceCacheTest, HoldsNoMoreThanItsBound) {
     SourceFile again(fd.fd(), cache);
     EXPECT_EQ(readAll(again, 0, 65536), data.substr(0, 65536));
     EXPECT_EQ(cache.chunksRead(), 10u);
+}
+
+// A small file's chunk counts against the bound by its own bytes, so that a folder of small files
+// stays held while its slots walk it.
+TEST_F(SourceCacheTest, SmallFilesCountByTheirOwnSize) {
+    constexpr int kFiles = 20;
+    constexpr uint32_t kBytes = 10000;
+    SourceCache cache(kChunk);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string path = folder.file("small" + std::to_string(i));
+            if (pass == 0) writeFile(path, patterned(kBytes, uint8_t(i)));
+            OpenFile fd(path);
+            SourceFile file(fd.fd(), cache);
+            OtherReader other(path, cache);
+            ASSERT_TRUE(readAll(file, 0, kBytes) == patterned(kBytes, uint8_t(i)));
+        }
+    }
+    EXPECT_EQ(cache.chunksRead(), uint64_t(kFiles)) << "the second pass read nothing again";
+    EXPECT_EQ(cache.heldBytes(), size_t(kFiles) * kBytes);
 }
 
 // Both ways a file changes between two Starts: rewritten in place (a new modification time), and
