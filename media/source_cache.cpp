@@ -12,14 +12,15 @@
 #include "platform/sys/page_memory.h"
 
 struct SourceCache::Chunk {
-    // Whole chunks of pages: chunks made by one worker and let go by another neither pile up in
-    // the allocator's per-thread pools nor cost a map and an unmap each.
+    // Pages of its own, as many as its bytes take: chunks made by one worker and let go by another
+    // neither pile up in the allocator's per-thread pools nor cost a map and an unmap each, and a
+    // small file's chunk takes no more pages than it needs.
     plat::PageMemory memory;
-    uint32_t bytes = 0;  // of the file; the memory is always a whole chunk
+    uint32_t bytes = 0;  // of the file
 
     // Reads the chunk at `offset`; true when all its bytes came.
     bool load(int fd, uint64_t offset) {
-        memory = plat::PageMemory(SourceCache::kChunkBytes, plat::PageMemory::Content::kAny);
+        memory = plat::PageMemory(bytes, plat::PageMemory::Content::kAny);
         if (memory.empty()) return false;
         uint32_t got = 0;
         while (got < bytes) {
@@ -73,7 +74,7 @@ std::shared_ptr<const SourceCache::Chunk> SourceCache::chunk(const FileKey& file
             chunk->bytes = uint32_t(std::min<uint64_t>(kChunkBytes, file.size - index * kChunkBytes));
             order_.push_front(key);
             chunks_.emplace(key, std::make_pair(chunk, order_.begin()));
-            held_ += kChunkBytes;
+            held_ += chunk->bytes;
             trimLocked();
             first = true;
         }
@@ -106,7 +107,7 @@ bool SourceCache::holdFileLocked(const FileKey& file, int fd) {
 }
 
 void SourceCache::dropLocked(Chunks::iterator at) {
-    held_ -= kChunkBytes;
+    held_ -= at->second.first->bytes;
     auto file = files_.find(at->first.file);
     if (--file->second.chunks == 0) {
         ::close(file->second.fd);

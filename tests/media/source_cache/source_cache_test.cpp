@@ -194,6 +194,26 @@ TEST_F(SourceCacheTest, HoldsNoMoreThanItsBound) {
     EXPECT_EQ(cache.chunksRead(), 10u);
 }
 
+// A small file's chunk counts against the bound by its own bytes, so that a folder of small files
+// stays held while its slots walk it.
+TEST_F(SourceCacheTest, SmallFilesCountByTheirOwnSize) {
+    constexpr int kFiles = 20;
+    constexpr uint32_t kBytes = 10000;
+    SourceCache cache(kChunk);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string path = folder.file("small" + std::to_string(i));
+            if (pass == 0) writeFile(path, patterned(kBytes, uint8_t(i)));
+            OpenFile fd(path);
+            SourceFile file(fd.fd(), cache);
+            OtherReader other(path, cache);
+            ASSERT_TRUE(readAll(file, 0, kBytes) == patterned(kBytes, uint8_t(i)));
+        }
+    }
+    EXPECT_EQ(cache.chunksRead(), uint64_t(kFiles)) << "the second pass read nothing again";
+    EXPECT_EQ(cache.heldBytes(), size_t(kFiles) * kBytes);
+}
+
 // Both ways a file changes between two Starts: rewritten in place (a new modification time), and
 // deleted and written anew with the same size and time (its inode could pass to the new file).
 TEST_F(SourceCacheTest, FileChangedOnDiskIsReadAfresh) {
